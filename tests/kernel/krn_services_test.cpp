@@ -1,0 +1,157 @@
+// Our kernel: flag mapping, file and memory services, diagnostics.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "krn_host.h"
+#include "test_host.h"
+
+namespace {
+
+std::string TempPath(const char* leaf) {
+  return testing::TempDir() + "/" + leaf + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+}
+
+TEST(KernelFiles, WriteThenReadBackWithTheFilterFlags) {
+  const std::string path = TempPath("krn_rw.bin");
+  std::remove(path.c_str());
+  const int32_t w = krnOpen(path.c_str(), kKrnFlagsWrite, kKrnPermWrite);
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(krnWrite(w, "abcdef", 6), 6);
+  krnClose(w);
+
+  const int32_t r = krnOpen(path.c_str(), kKrnFlagsRead, kKrnPermRead);
+  ASSERT_GE(r, 0);
+  char buf[8] = {};
+  EXPECT_EQ(krnSeek(r, 2, kKrnSeekSet), 2);
+  EXPECT_EQ(krnRead(r, buf, 8), 4);  // fewer than asked: end of file
+  EXPECT_STREQ(buf, "cdef");
+  EXPECT_EQ(krnSeek(r, -3, kKrnSeekCur), 3);
+  EXPECT_EQ(krnWrite(r, "x", 1), -1) << "read-only handle must not write";
+  krnClose(r);
+
+#ifndef _WIN32
+  // Created files get ordinary permissions, never the literal bit values.
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
+  EXPECT_NE(st.st_mode & 0200, 0u);
+  EXPECT_NE(st.st_mode & 0400, 0u);
+#endif
+  std::remove(path.c_str());
+}
+
+TEST(KernelFiles, TruncateEmptiesAndMissingFilesFail) {
+  const std::string path = TempPath("krn_trunc.bin");
+  int32_t h = krnOpen(path.c_str(), kKrnFlagsWrite, kKrnPermWrite);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(krnWrite(h, "0123456789", 10), 10);
+  krnClose(h);
+  h = krnOpen(path.c_str(), kKrnFlagsWrite, kKrnPermWrite);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(krnWrite(h, "ab", 2), 2);
+  krnClose(h);
+  h = krnOpen(path.c_str(), kKrnFlagsRead, kKrnPermRead);
+  char buf[16];
+  EXPECT_EQ(krnRead(h, buf, 16), 2);
+  krnClose(h);
+  std::remove(path.c_str());
+
+  EXPECT_LT(krnOpen((path + ".missing").c_str(), kKrnFlagsRead, kKrnPermRead), 0);
+  EXPECT_LT(krnOpen(nullptr, kKrnFlagsRead, kKrnPermRead), 0);
+  EXPECT_LT(krnOpen(path.c_str(), 0x4000, kKrnPermRead), 0) << "unknown flag bits are refused";
+  EXPECT_LT(krnRead(12345, buf, 1), 0);
+  EXPECT_LT(krnSeek(12345, 0, 0), 0);
+}
+
+TEST(KernelMemFiles, ReadWriteSeekAndGrow) {
+  pict_test::MemFile f({1, 2, 3, 4, 5}, "mem:k.bin");
+  int32_t h = krnOpen(f.name(), kKrnFlagsRead, kKrnPermRead);
+  ASSERT_GE(h, 0);
+  uint8_t buf[8];
+  EXPECT_EQ(krnSeek(h, 3, kKrnSeekSet), 3);
+  EXPECT_EQ(krnRead(h, buf, 8), 2);
+  EXPECT_EQ(buf[0], 4);
+  EXPECT_EQ(krnSeek(h, 0, kKrnSeekEnd), 5);
+  EXPECT_EQ(krnSeek(h, -6, kKrnSeekCur), -1);
+  krnClose(h);
+
+  h = krnOpen("mem:k-out.bin", kKrnFlagsWrite, kKrnPermWrite);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(krnWrite(h, "hello", 5), 5);
+  krnClose(h);
+  const uint8_t* p = nullptr;
+  int32_t n = 0;
+  ASSERT_EQ(krnMemFileGet("mem:k-out.bin", &p, &n), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), n), "hello");
+  krnMemFileRemove("mem:k-out.bin");
+  EXPECT_LT(krnOpen("mem:k-out.bin", kKrnFlagsRead, kKrnPermRead), 0);
+}
+
+TEST(KernelDiagnostics, CountsLogAndFaults) {
+  krnDiagReset();
+  void* a = krnAlloc(10);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(krnDiagLiveBlocks(), 1);
+  krnFree(a);
+  EXPECT_EQ(krnDiagLiveBlocks(), 0);
+
+  // The 2nd alloc from now fails, once.
+  krnDiagFailCall(kKrnSvcAlloc, 2);
+  void* b = krnAlloc(4);
+  void* c = krnAlloc(4);
+  void* d = krnAlloc(4);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_NE(d, nullptr);
+  krnFree(b);
+  krnFree(d);
+
+  pict_test::MemFile f(pict_test::Bytes(100, 7), "mem:d.bin");
+  krnDiagReset();
+  krnDiagLogEnable(1);
+  krnDiagFailCall(kKrnSvcAny, 2);  // the read after the open
+  const int32_t h = krnOpen(f.name(), kKrnFlagsRead, kKrnPermRead);
+  uint8_t buf[100];
+  EXPECT_EQ(krnRead(h, buf, 100), 50) << "a failed read moves half the bytes";
+  EXPECT_EQ(krnDiagOpenHandles(), 1);
+  krnClose(h);
+  EXPECT_EQ(krnDiagCallCount(), 3);
+  ASSERT_EQ(krnDiagLogSize(), 3);
+  KrnCall call;
+  ASSERT_EQ(krnDiagLogEntry(1, &call), 1);
+  EXPECT_EQ(call.service, kKrnSvcRead);
+  EXPECT_EQ(call.args[2], 100);
+  EXPECT_EQ(call.result, 50);
+  EXPECT_EQ(call.failed, 1);
+  EXPECT_EQ(krnDiagLogEntry(3, &call), 0);
+  krnDiagReset();
+
+  krnDiagFailCall(kKrnSvcOpen, 1);
+  EXPECT_LT(krnOpen(f.name(), kKrnFlagsRead, kKrnPermRead), 0);
+  EXPECT_EQ(krnDiagOpenHandles(), 0);
+}
+
+TEST(KernelBitmapAndPalette, InitBitmapAndPaletteCopy) {
+  BitmapRecord bm{};
+  krnInitBitmap(&bm, 33, 7, 4);
+  EXPECT_EQ(bm.width, 33);
+  EXPECT_EQ(bm.height, 7);
+  EXPECT_EQ(bm.bitsPerPixel, 4);
+  EXPECT_EQ(bm.hostBytesPerLine, 20);
+  EXPECT_EQ(bm.flags & 1u, 1u);
+
+  uint8_t entries[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+  KrnPalette* p = krnCreatePalette(entries, 2);
+  entries[0] = 99;  // the kernel keeps its own copy
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(krnPaletteCount(p), 2);
+  EXPECT_EQ(krnPaletteEntries(p)[0], 1);
+  EXPECT_EQ(krnPaletteEntries(p)[6], 6);
+  krnFreePalette(p);
+}
+
+}  // namespace

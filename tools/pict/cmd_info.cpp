@@ -1,0 +1,79 @@
+// pict info: one line (or one JSON object) per file.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "host.h"
+#include "json.h"
+#include "pict_result.h"
+
+namespace pict_tool {
+
+namespace {
+
+const char kInfoUsage[] =
+    "usage: pict info [--json] [--vector] FILE...\n"
+    "\n"
+    "Describes each PICT file: width, height, bits per pixel, resolution and\n"
+    "compression, or why it cannot be read.\n"
+    "\n"
+    "  --json     one JSON object per line, keys: file, result, width, height,\n"
+    "             bitsPerPixel, xResolution, yResolution, compression (and\n"
+    "             message on failure)\n"
+    "  --vector   describe the file as a vector drawing\n"
+    "\n"
+    "Exit status: 0 when every file was described, 1 when some failed, 2 for a\n"
+    "usage error.\n";
+
+}  // namespace
+
+int CmdInfo(const Args& args) {
+  bool json = false, vector = false;
+  Args files;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kInfoUsage, stdout);
+      return 0;
+    } else if (a == "--json") {
+      json = true;
+    } else if (a == "--vector") {
+      vector = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "pict info: unknown option '%s'\n\n%s", a.c_str(), kInfoUsage);
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    std::fputs(kInfoUsage, stderr);
+    return 2;
+  }
+  int status = 0;
+  for (const std::string& f : files) {
+    ImageInfo info;
+    const int32_t r = DescribeFile(f, vector, &info);
+    if (r != kPictOk) status = 1;
+    if (json) {
+      JsonObject o;
+      o.Str("file", f).Int("result", r);
+      if (r == kPictOk) {
+        o.Int("width", info.width).Int("height", info.height).Int("bitsPerPixel", info.bitsPerPixel);
+        o.Int("xResolution", info.xResolution).Int("yResolution", info.yResolution);
+        o.Str("compression", info.compression);
+      } else {
+        o.Str("message", PictResultMessage(r));
+      }
+      std::printf("%s\n", o.Text().c_str());
+    } else if (r == kPictOk) {
+      std::printf("%s: %d x %d, %d bits per pixel, %d x %d dpi, %s\n", f.c_str(), info.width,
+                  info.height, info.bitsPerPixel, info.xResolution, info.yResolution,
+                  info.compression);
+    } else {
+      std::printf("%s: %s\n", f.c_str(), ResultText(r).c_str());
+    }
+  }
+  return status;
+}
+
+}  // namespace pict_tool
