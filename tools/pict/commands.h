@@ -11,6 +11,7 @@ namespace pict_tool {
 using Args = std::vector<std::string>;
 
 int CmdInfo(const Args& args);
+int CmdConvert(const Args& args);
 
 }  // namespace pict_tool
 

@@ -12,6 +12,7 @@ const char kUsage[] =
     "\n"
     "commands:\n"
     "  info      describe PICT files: size, depth, resolution, compression\n"
+    "  convert   convert between PICT and PNG, PPM, PAM or SVG\n"
     "\n"
     "Run 'pict COMMAND --help' for the options of a command.\n";
 
@@ -22,6 +23,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", pict_tool::CmdInfo},
+    {"convert", pict_tool::CmdConvert},
 };
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "convert.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pict_tool {
+
+Format FormatOfPath(const std::string& path) {
+  const auto dot = path.find_last_of('.');
+  const auto slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Format::kUnknown;
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == "pict" || ext == "pct" || ext == "pic") return Format::kPict;
+  if (ext == "png") return Format::kPng;
+  if (ext == "ppm") return Format::kPpm;
+  if (ext == "pam") return Format::kPam;
+  if (ext == "svg") return Format::kSvg;
+  return Format::kUnknown;
+}
+
+ConvertResult ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options) {
+  const Format from = FormatOfPath(in), to = FormatOfPath(out);
+  if (from == Format::kPict) {
+    switch (to) {
+      case Format::kPng:
+      case Format::kPpm:
+      case Format::kPam:
+        return ConvertRasterPict(in, out, to, options);
+      case Format::kSvg:
+        return ConvertVectorPictToSvg(in, out, options);
+      case Format::kPict:
+        return ConvertVectorPict(in, out, options);
+      default:
+        break;
+    }
+  } else if ((from == Format::kPng || from == Format::kPpm || from == Format::kPam) &&
+             to == Format::kPict) {
+    return ConvertImageToPict(in, out, from, options);
+  }
+  return ConvertResult{-9, "cannot convert '" + in + "' to '" + out +
+                               "': use PICT to PNG, PPM, PAM or SVG, or PNG, PPM, PAM to PICT"};
+}
+
+}  // namespace pict_tool

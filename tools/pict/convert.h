@@ -1,0 +1,49 @@
+// Converting one file. Each direction lives in its own file; the convert
+// command (and the batch layer around it) picks one by the file names and
+// writes to whatever output path it is given, so that callers can write
+// under a temporary name and rename on success.
+#ifndef PICT_TOOL_CONVERT_H
+#define PICT_TOOL_CONVERT_H
+
+#include <cstdint>
+#include <string>
+
+namespace pict_tool {
+
+enum class Format { kUnknown, kPict, kPng, kPpm, kPam, kSvg };
+
+// By the file name's extension (case-insensitive): .pict .pct .pic, .png,
+// .ppm, .pam, .svg.
+Format FormatOfPath(const std::string& path);
+
+struct ConvertOptions {
+  int depth = 0;        // PICT output from an image: 1, 4, 8 or 24; 0 picks one
+  bool vector = false;  // PICT to PICT: through the vector drawing
+};
+
+struct ConvertResult {
+  int32_t result = 1;   // 1 on success, else a filter result code
+  std::string message;  // for a person, on failure
+  bool ok() const { return result == 1; }
+};
+
+// PICT raster picture to PNG, PPM or PAM.
+ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, Format to,
+                                const ConvertOptions& options);
+// PICT drawing to SVG.
+ConvertResult ConvertVectorPictToSvg(const std::string& in, const std::string& out,
+                                     const ConvertOptions& options);
+// PNG, PPM or PAM image to a raster PICT.
+ConvertResult ConvertImageToPict(const std::string& in, const std::string& out, Format from,
+                                 const ConvertOptions& options);
+// PICT drawing read as vectors and written back as PICT.
+ConvertResult ConvertVectorPict(const std::string& in, const std::string& out,
+                                const ConvertOptions& options);
+
+// Picks the direction from the two names and runs it.
+ConvertResult ConvertFile(const std::string& in, const std::string& out,
+                          const ConvertOptions& options);
+
+}  // namespace pict_tool
+
+#endif
