@@ -27,7 +27,9 @@
 #define QVEC_CALL
 #endif
 
-#if defined(QVEC_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)
+#if defined(QVEC_BUILDING_LIBRARY) && defined(_WIN32)
+#define QVEC_API __declspec(dllexport)
+#elif defined(QVEC_BUILDING_LIBRARY) && defined(__GNUC__)
 #define QVEC_API __attribute__((visibility("default")))
 #else
 #define QVEC_API
@@ -57,7 +59,11 @@ enum {
 enum {
   kVecSizeFit = 0,   // fit the drawing's aspect ratio inside the given width and height
   kVecSizeKeep = 1,  // leave width and height as given
+  kVecSizeExtent = 2,  // the drawing's own extent, rounded to whole units (at least 1)
 };
+// Fit and extent leave the size as given when the drawing has no area (or,
+// for fit, when the given size is below 1); other options change nothing and
+// return -2.
 
 typedef struct VecPoint {
   float x;         // 0
