@@ -69,6 +69,20 @@ class Record {
   uint8_t* at_;
 };
 
+// Writes an RGB colour record (RGBFgCol 0x001A or RGBBkCol 0x001B) when the
+// stored colour, white taken as black, differs from the one the file holds,
+// or when forced; the recorded colour follows.
+[[nodiscard]] int32_t SyncColour(PictVectorWriter* w, uint16_t opcode, uint32_t stored,
+                                 int32_t forced, uint32_t* recorded) {
+  const uint32_t colour = VisibleColour(stored);
+  if (!forced && colour == *recorded) return kPictOk;
+  *recorded = colour;
+  Record record(w);
+  record.Word(opcode);
+  record.Colour(colour);
+  return record.Write();
+}
+
 const VecPoint* PointAt(const VectorDrawing* d, const PictVectorWriter* w, int32_t index) {
   return static_cast<const VecPoint*>(w->api.Q_VecArrayGet(&d->points, index));
 }
@@ -99,10 +113,17 @@ constexpr ShapeVerb kShapeVerbs[4] = {
     {false, false, 0x0074, 0x0054},  // fill
 };
 
-// Writes the state the verb needs and returns the verb, or null with *result
-// set when a state record fails.
-const ShapeVerb* EmitShapeState(PictVectorWriter* w, const VecPenDesc* pen,
-                                const VecBrushDesc* brush, int32_t* result) {
+// Fetches a closed shape's pen and brush (-13 before anything is written
+// when either is missing), writes the state its verb needs and returns the
+// verb; null with *result set on failure.
+const ShapeVerb* EmitShapeState(const VectorDrawing* d, PictVectorWriter* w, int32_t penIndex,
+                                int32_t brushIndex, int32_t* result) {
+  const VecPenDesc* pen = PenAt(d, w, penIndex);
+  const VecBrushDesc* brush = BrushAt(d, w, brushIndex);
+  if (pen == nullptr || brush == nullptr) {
+    *result = kPictErrMissingRef;
+    return nullptr;
+  }
   const ShapeVerb* verb =
       &kShapeVerbs[(pen->style == kVecPenNoLine ? 2 : 0) + (brush->style == kVecBrushHollow ? 1 : 0)];
   *result = kPictOk;
@@ -149,13 +170,9 @@ PictPoint PictMapPoint(const PictVectorWriter* writer, const VectorDrawing* draw
 
 int32_t PictEmitPen(PictVectorWriter* writer, const VecPenDesc* pen) {
   if (pen == nullptr) return kPictErrMissingRef;
-  const uint32_t colour = VisibleColour(pen->colour);
-  if (writer->penForced || colour != writer->pen.colour) {
-    writer->pen.colour = colour;
-    Record record(writer);
-    record.Word(0x001A);  // RGBFgCol
-    record.Colour(colour);
-    if (int32_t r = record.Write(); r != kPictOk) return r;
+  if (int32_t r = SyncColour(writer, 0x001A, pen->colour, writer->penForced, &writer->pen.colour);
+      r != kPictOk) {
+    return r;
   }
   if (writer->penForced || pen->width != writer->pen.width) {
     writer->pen.width = pen->width;
@@ -171,13 +188,10 @@ int32_t PictEmitPen(PictVectorWriter* writer, const VecPenDesc* pen) {
 
 int32_t PictEmitBrush(PictVectorWriter* writer, const VecBrushDesc* brush) {
   if (brush == nullptr) return kPictErrMissingRef;
-  const uint32_t colour = VisibleColour(brush->colour);
-  if (writer->brushForced || colour != writer->brush.colour) {
-    writer->brush.colour = colour;
-    Record record(writer);
-    record.Word(0x001B);  // RGBBkCol
-    record.Colour(colour);
-    if (int32_t r = record.Write(); r != kPictOk) return r;
+  if (int32_t r = SyncColour(writer, 0x001B, brush->colour, writer->brushForced,
+                             &writer->brush.colour);
+      r != kPictOk) {
+    return r;
   }
   writer->brushForced = 0;
   return kPictOk;
@@ -240,11 +254,9 @@ int32_t PictEmitText(const VectorDrawing* drawing, PictVectorWriter* writer,
 
 int32_t PictEmitPolygon(const VectorDrawing* drawing, PictVectorWriter* writer,
                         const VecObject* object) {
-  const VecPenDesc* pen = PenAt(drawing, writer, object->u.polygon.pen);
-  const VecBrushDesc* brush = BrushAt(drawing, writer, object->u.polygon.brush);
-  if (pen == nullptr || brush == nullptr) return kPictErrMissingRef;
   int32_t r = kPictOk;
-  const ShapeVerb* verb = EmitShapeState(writer, pen, brush, &r);
+  const ShapeVerb* verb =
+      EmitShapeState(drawing, writer, object->u.polygon.pen, object->u.polygon.brush, &r);
   if (verb == nullptr) return r;
 
   PictPoint corners[4];
@@ -274,11 +286,9 @@ int32_t PictEmitPolygon(const VectorDrawing* drawing, PictVectorWriter* writer,
 
 int32_t PictEmitOval(const VectorDrawing* drawing, PictVectorWriter* writer,
                      const VecObject* object) {
-  const VecPenDesc* pen = PenAt(drawing, writer, object->u.elliptical.pen);
-  const VecBrushDesc* brush = BrushAt(drawing, writer, object->u.elliptical.brush);
-  if (pen == nullptr || brush == nullptr) return kPictErrMissingRef;
   int32_t r = kPictOk;
-  const ShapeVerb* verb = EmitShapeState(writer, pen, brush, &r);
+  const ShapeVerb* verb =
+      EmitShapeState(drawing, writer, object->u.elliptical.pen, object->u.elliptical.brush, &r);
   if (verb == nullptr) return r;
 
   const VecPoint* centre = PointAt(drawing, writer, object->u.elliptical.centre);
