@@ -21,6 +21,8 @@ import unittest
 PICT = os.environ["PICT"]
 FIXTURES = os.environ["PICT_FIXTURES"]
 CORPUS = os.environ.get("PICT_CORPUS", "")
+# What --to auto makes of a raster picture: PNG, or PAM in a build without PNG.
+RASTER = os.environ.get("PICT_RASTER_EXT", "png")
 
 SANITIZER_WORDS = ("ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:")
 # The fixture folder's files, hidden ones left out.
@@ -29,7 +31,7 @@ VISIBLE = {
     "Scan 0001", "truncated.pict", "quicktime.pict", "notes.txt", "sub/deeper/nested.pict",
     "sub/line art.pict",
 }
-PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+RASTER_SIGNATURE = b"\x89PNG\r\n\x1a\n" if RASTER == "png" else b"P7\n"
 
 
 def run(*args, cwd=None, stderr=subprocess.PIPE, timeout=600):
@@ -103,16 +105,16 @@ class Batch(unittest.TestCase):
             if r["status"] == "converted":
                 self.assertTrue(os.path.isfile(self.path(r["output"])), rel)
                 self.assertEqual(os.path.getsize(self.path(r["output"])), r["outputBytes"], rel)
-                if r["output"].endswith(".png"):
+                if r["output"].endswith("." + RASTER):
                     with open(self.path(r["output"]), "rb") as f:
-                        self.assertEqual(f.read(8), PNG_SIGNATURE, rel)
+                        self.assertEqual(f.read(len(RASTER_SIGNATURE)), RASTER_SIGNATURE, rel)
             else:
                 self.assertEqual(r["status"], "failed", rel)
                 self.assertEqual(r["output"], "", rel)
                 self.assertLess(r["result"], 1, rel)
         # Outputs mirror the folders, by kind.
-        expect = {"sub/deeper/nested.pict": "sub/deeper/nested.png", "Scan 0001": "Scan 0001.png",
-                  "sub/line art.pict": "sub/line art.svg", "direct 32.pct": "direct 32.png"}
+        expect = {"sub/deeper/nested.pict": "sub/deeper/nested." + RASTER, "Scan 0001": "Scan 0001." + RASTER,
+                  "sub/line art.pict": "sub/line art.svg", "direct 32.pct": "direct 32." + RASTER}
         for rel, want in expect.items():
             if records[rel]["status"] == "converted":
                 self.assertEqual(records[rel]["output"], os.path.join("out", want))
@@ -132,14 +134,14 @@ class Batch(unittest.TestCase):
     def test_existing_outputs_are_kept_unless_forced(self):
         good = b"an output a person made earlier"
         os.makedirs(self.path("out"))
-        for name in ("indexed 8.png", "truncated.png"):
+        for name in ("indexed 8." + RASTER, "truncated." + RASTER):
             with open(self.path("out", name), "wb") as f:
                 f.write(good)
         rc, out, err = self.batch("--report", "first.json")
         self.assertIn(rc, (0, 1), err)
         first = {r["input"]: r for r in load_json(self.path("first.json"))["files"]}
         self.assertEqual(first["in/indexed 8.pict"]["status"], "skipped")
-        for name in ("indexed 8.png", "truncated.png"):
+        for name in ("indexed 8." + RASTER, "truncated." + RASTER):
             self.assertEqual(read_bytes(self.path("out", name)), good)
 
         # A second run skips everything the first converted, and touches nothing.
@@ -156,9 +158,9 @@ class Batch(unittest.TestCase):
         forced = {r["input"]: r for r in load_json(self.path("forced.json"))["files"]}
         for name in ("indexed 8", "truncated"):
             r = forced[f"in/{name}.pict"]
-            content = read_bytes(self.path("out", name + ".png"))
+            content = read_bytes(self.path("out", name + "." + RASTER))
             if r["status"] == "converted":
-                self.assertEqual(content[:8], PNG_SIGNATURE, name)
+                self.assertEqual(content[:len(RASTER_SIGNATURE)], RASTER_SIGNATURE, name)
             else:
                 self.assertEqual(r["status"], "failed", name)
                 self.assertEqual(content, good, name)
@@ -178,10 +180,10 @@ class Batch(unittest.TestCase):
 
     def test_single_file_form(self):
         for name in ("no preamble.pict", "indexed 8.pict"):
-            target = self.path(name + ".png")
+            target = self.path(name + "." + RASTER)
             rc, _, err = run("convert", self.path("in", name), target)
             if rc == 0:
-                self.assertEqual(read_bytes(target, 8), PNG_SIGNATURE)
+                self.assertEqual(read_bytes(target, len(RASTER_SIGNATURE)), RASTER_SIGNATURE)
             else:
                 self.assertEqual(rc, 1)
                 self.assertFalse(os.path.exists(target), "a failed conversion leaves no output")
@@ -248,7 +250,7 @@ class Batch(unittest.TestCase):
         if os.path.isdir(self.path("out")):
             self.assertEqual(temporaries(self.path("out")), set())
             for f in files_below(self.path("out")):
-                self.assertEqual(read_bytes(self.path("out", f), 8), PNG_SIGNATURE, f)
+                self.assertEqual(read_bytes(self.path("out", f), len(RASTER_SIGNATURE)), RASTER_SIGNATURE, f)
 
     @unittest.skipUnless(CORPUS and os.path.isfile(os.path.join(CORPUS, "README.md")), "no shared corpus")
     def test_corpus_in_parallel(self):

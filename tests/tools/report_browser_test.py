@@ -62,6 +62,9 @@ def browser_args(profile):
 
 
 def main():
+    if os.environ.get("PICT_RASTER_EXT", "png") != "png":
+        print("built without PNG: raster pictures get no thumbnail; skipped")
+        return SKIP
     browser = chromium()
     if browser is None:
         print("chromium is absent: skipped")
