@@ -197,6 +197,24 @@ class Batch(unittest.TestCase):
         self.assertEqual(rc, 2)
         self.assertIn("-o OUTDIR", err)
 
+    def test_to_pict_turns_images_into_pictures(self):
+        os.makedirs(self.path("imgs"))
+        with open(self.path("imgs", "photo.ppm"), "wb") as f:
+            f.write(b"P6\n16 8\n255\n" + bytes((x * 16, y * 32, 99) [c] for y in range(8) for x in range(16) for c in range(3)))
+        shutil.copy(self.path("in", "drawing.pict"), self.path("imgs", "drawing.pict"))
+        rc, _, err = run("convert", "--to", "pict", "imgs", "-o", "outp", "--report", "p.json", cwd=self.dir)
+        self.assertIn(rc, (0, 1), err)
+        records = {os.path.basename(r["input"]): r for r in load_json(self.path("p.json"))["files"]}
+        photo = records["photo.ppm"]
+        self.assertEqual((photo["kind"], photo["status"], photo["output"]), ("image", "converted", "outp/photo.pict"))
+        picture = read_bytes(self.path("outp", "photo.pict"))
+        self.assertEqual(picture[512 + 10:512 + 12], b"\x00\x11", "a version 2 picture after the preamble")
+        rc, out, _ = run("info", self.path("outp", "photo.pict"))
+        self.assertEqual(rc, 0, out)
+        self.assertIn("16 x 8", out)
+        drawing = records["drawing.pict"]
+        self.assertEqual(drawing["output"], "outp/drawing.pict" if drawing["status"] == "converted" else "")
+
     def test_progress_bar_on_a_terminal_plain_lines_elsewhere(self):
         master, slave = pty.openpty()
         try:

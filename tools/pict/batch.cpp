@@ -68,9 +68,8 @@ FileRecord ProcessFile(const BatchInput& input, const BatchOptions& options) {
   rec.noPreamble = facts.layout == PictLayout::kNoPreamble;
 
   PictView view;
-  bool viewOk = true;
+  const bool viewOk = view.Open(input.path, facts.layout);
   if (facts.layout != PictLayout::kNotPict) {
-    viewOk = view.Open(input.path, facts.layout);
     if (viewOk) {
       ImageInfo info;
       facts.rasterResult = DescribeFile(view.path(), false, &info);
