@@ -44,16 +44,7 @@ const char kReportUsage[] =
     "  pict report -r Archive -o archive.html\n";
 
 int Usage(const char* problem, const std::string& what) {
-  std::fprintf(stderr, "pict report: %s%s\n\n%s", problem, what.c_str(), kReportUsage);
-  return 2;
-}
-
-bool ParseCount(const std::string& text, int lo, int hi, int* out) {
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || n < lo || n > hi) return false;
-  *out = static_cast<int>(n);
-  return true;
+  return UsageError("report", problem + what);
 }
 
 // A folder for the conversions, removed with everything in it on scope exit.
