@@ -75,10 +75,14 @@ FileRecord ProcessFile(const BatchInput& input, const BatchOptions& options) {
       facts.rasterResult = DescribeFile(view.path(), false, &info);
       if (facts.rasterResult == kPictOk) {
         TakeInfo(info, &rec);
-      } else if (facts.rasterResult == kPictErrNoPixMap &&
-                 DescribeFile(view.path(), true, &info) == kPictOk) {
-        TakeInfo(info, &rec);  // the drawing's size
-        rec.depth = 0;
+      } else if (facts.rasterResult != kPictErrQuickTime) {
+        // No pixel map, or opcodes the raster walk refuses: the drawing
+        // path may still read it, and tells its size.
+        facts.vectorResult = DescribeFile(view.path(), true, &info);
+        if (facts.vectorResult == kPictOk) {
+          TakeInfo(info, &rec);
+          rec.depth = 0;
+        }
       }
     }
   }
