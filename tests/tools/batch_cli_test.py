@@ -248,27 +248,51 @@ class Batch(unittest.TestCase):
         self.assertEqual(sum(1 for line in out.splitlines() if line.startswith("[")), len(VISIBLE))
         self.assertNotIn("\r", out)
 
-    def test_interrupt_leaves_no_temporary(self):
-        many = self.path("many")
-        os.makedirs(many)
-        src = read_bytes(self.path("in", "indexed 8.pict"))
-        for i in range(1500):
-            with open(os.path.join(many, f"copy {i:04}.pict"), "wb") as f:
-                f.write(src)
-        p = subprocess.Popen([PICT, "convert", "-j", "2", "many", "-o", "out"], cwd=self.dir,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(0.3)
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=300)
-        for word in SANITIZER_WORDS:
-            self.assertNotIn(word, err.decode("utf-8", "replace"))
-        self.assertIn(p.returncode, (0, 1, 130), err)
-        if p.returncode == 130:
-            self.assertIn("interrupted", out.decode())
-        if os.path.isdir(self.path("out")):
-            self.assertEqual(temporaries(self.path("out")), set())
-            for f in files_below(self.path("out")):
-                self.assertEqual(read_bytes(self.path("out", f), len(RASTER_SIGNATURE)), RASTER_SIGNATURE, f)
+    def wait_for_temporary(self, folder, process, seconds=60):
+        """Polls until a temporary shows up in folder; False if the process ended first."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.isdir(folder) and temporaries(folder):
+                return True
+            time.sleep(0.005)
+        return False
+
+    def complete_output(self, path):
+        data = read_bytes(path)
+        return data.startswith(RASTER_SIGNATURE) and (RASTER != "png" or data.endswith(b"IEND\xaeB`\x82"))
+
+    def test_interrupts(self):
+        big = self.path("big")
+        subprocess.run([FIXTURES, "--large", big], check=True)
+        for i in range(5):
+            shutil.copy(self.path("in", "indexed 8.pict"), os.path.join(big, f"small {i}.pict"))
+        large = "a large picture." + RASTER
+        for signals in (1, 2):
+            out = self.path(f"out{signals}")
+            p = subprocess.Popen([PICT, "convert", "-j", "1", "big", "-o", out], cwd=self.dir,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            caught = self.wait_for_temporary(out, p)
+            if caught:
+                for _ in range(signals):
+                    p.send_signal(signal.SIGINT)
+                    time.sleep(0.02)
+            stdout, err = p.communicate(timeout=300)
+            err = err.decode("utf-8", "replace")
+            for word in SANITIZER_WORDS:
+                self.assertNotIn(word, err)
+            if not caught:
+                self.skipTest("the large picture converted (or failed) before it could be interrupted")
+            self.assertEqual(p.returncode, 130, err)
+            self.assertEqual(temporaries(out), set(), f"{signals} interrupts")
+            written = files_below(out)
+            # No further file was started; the one under way either finished
+            # whole (one interrupt lets it) or left nothing.
+            self.assertLessEqual(written, {large}, f"{signals} interrupts")
+            for f in written:
+                self.assertTrue(self.complete_output(os.path.join(out, f)), f)
+            if signals == 1:
+                self.assertIn("interrupted", stdout.decode())
+                self.assertEqual(written, {large}, "one interrupt lets the conversion under way finish")
 
     @unittest.skipUnless(CORPUS and os.path.isfile(os.path.join(CORPUS, "README.md")), "no shared corpus")
     def test_corpus_in_parallel(self):
