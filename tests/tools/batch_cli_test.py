@@ -189,6 +189,10 @@ class Batch(unittest.TestCase):
                 self.assertFalse(os.path.exists(target), "a failed conversion leaves no output")
             if name.startswith("no preamble"):
                 self.assertIn("preamble", err)
+        rc, out, _ = run("info", self.path("in", "no preamble.pict"))
+        self.assertEqual(rc, 0)
+        self.assertIn("48 x 32, 8 bits per pixel", out)
+        self.assertIn("no 512-byte preamble", out)
         rc, _, err = run("convert", self.path("in", "notes.txt"), self.path("notes.png"))
         self.assertEqual(rc, 1)
         self.assertIn("not a PICT file", err)
