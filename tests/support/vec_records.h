@@ -30,10 +30,17 @@ inline VecFontDesc Font(const char* face) {
   return f;
 }
 
-inline VecLineDesc Line(VecPoint a, VecPoint b, int32_t pen) {
-  VecLineDesc d;
+// A zeroed object record with its head filled in.
+template <typename T>
+T Record(int32_t size, int32_t kind) {
+  T d;
   std::memset(&d, 0, sizeof d);
-  d.head = {52, kVecKindLine, 0, 0};
+  d.head = {size, kind, 0, 0};
+  return d;
+}
+
+inline VecLineDesc Line(VecPoint a, VecPoint b, int32_t pen) {
+  VecLineDesc d = Record<VecLineDesc>(52, kVecKindLine);
   d.start = a;
   d.end = b;
   d.pen = pen;
@@ -42,9 +49,7 @@ inline VecLineDesc Line(VecPoint a, VecPoint b, int32_t pen) {
 
 inline VecTextDesc Text(VecPoint at, const char* text, float width, float height, uint32_t colour = 0,
                         int32_t font = 0) {
-  VecTextDesc d;
-  std::memset(&d, 0, sizeof d);
-  d.head = {68, kVecKindText, 0, 0};
+  VecTextDesc d = Record<VecTextDesc>(68, kVecKindText);
   d.position = at;
   d.colour = colour;
   d.font = font;
@@ -55,9 +60,7 @@ inline VecTextDesc Text(VecPoint at, const char* text, float width, float height
 }
 
 inline VecPolygonDesc Polygon(VecPoint a, VecPoint b, VecPoint c, VecPoint d4, int32_t pen, int32_t brush) {
-  VecPolygonDesc d;
-  std::memset(&d, 0, sizeof d);
-  d.head = {88, kVecKindPolygon, 0, 0};
+  VecPolygonDesc d = Record<VecPolygonDesc>(88, kVecKindPolygon);
   d.points[0] = a;
   d.points[1] = b;
   d.points[2] = c;
@@ -67,17 +70,17 @@ inline VecPolygonDesc Polygon(VecPoint a, VecPoint b, VecPoint c, VecPoint d4, i
   return d;
 }
 
-// A whole ellipse leaves start and end unset: they are filled with a
-// pattern that must never reach the drawing.
+// A whole ellipse leaves start and end unset: they hold far-away points
+// that must never reach the drawing or its extent.
 inline VecEllipticalDesc Ellipse(VecPoint centre, float rx, float ry, int32_t pen, int32_t brush) {
-  VecEllipticalDesc d;
-  std::memset(&d, 0xA5, sizeof d);
-  d.head = {92, kVecKindElliptical, 0, 0};
+  VecEllipticalDesc d = Record<VecEllipticalDesc>(92, kVecKindElliptical);
   d.centre = centre;
+  d.start = Pt(1e30f, -1e30f);
+  d.end = Pt(-1e30f, 1e30f);
+  d.unset80 = 0x7F7F7F7F;
   d.whole = 1;
   d.rx = rx;
   d.ry = ry;
-  d.zero76 = 0;
   d.pen = pen;
   d.brush = brush;
   return d;

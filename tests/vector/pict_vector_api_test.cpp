@@ -113,6 +113,24 @@ TEST(VectorApiLoad, MissingNameGivesMinus1WithTheLibraryHeld) {
 #endif
 }
 
+// The folder searched is that of the module holding the anchor: an anchor
+// inside the incomplete library (a shared library, as the filter is) finds
+// that library's neighbour of the real name, not the program's.
+TEST(VectorApiLoad, LooksBesideTheAnchorsModule) {
+  VectorApi outer;
+  ASSERT_EQ(VectorApiLoadFrom(&outer, &kProgramAnchor, "veclib-missing/QVKRN11N.DLL"), kPictErrNoMemory);
+  const void* anchor = PictModuleSymbol(outer.module, "Q_VecInit");
+  ASSERT_NE(anchor, nullptr);
+  VectorApi inner;
+  EXPECT_EQ(VectorApiLoadFrom(&inner, anchor, "QVKRN11N.DLL"), kPictErrNoMemory);
+  EXPECT_EQ(inner.Q_VecGetSize, nullptr);
+  VectorApiFree(&inner);
+  VectorApi beside;
+  EXPECT_EQ(VectorApiLoadFrom(&beside, &kProgramAnchor, "QVKRN11N.DLL"), kPictOk);
+  VectorApiFree(&beside);
+  VectorApiFree(&outer);
+}
+
 TEST(PictModuleFileName, MapsTheWindowsName) {
   struct Case {
     const char* name;
