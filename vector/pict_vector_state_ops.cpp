@@ -128,11 +128,16 @@ int32_t VecOpLine(PictVectorReader* reader) {
   return reader->api.Q_VecAddLine(&reader->drawing, &line);
 }
 
-int32_t VecOpLongText(PictVectorReader* reader) {
-  const OpcodeStream& s = reader->stream;
-  if (s.dataLength < 5) return kPictOk;
-  const int32_t count = s.data[4];
-  if (count == 0 || count > s.dataLength - 5) return kPictOk;
+namespace {
+
+// One text at the picture point (v, h): a new "Arial" font, the pen colour,
+// width count * text size. The point becomes the origin of later relative
+// texts.
+int32_t DrawText(PictVectorReader* reader, int32_t v, int32_t h, const uint8_t* chars, int32_t count) {
+  DrawState& st = reader->state;
+  st.textV = v;
+  st.textH = h;
+  if (count == 0) return kPictOk;
 
   // Every text gets its own font; the picture's font opcodes are not used.
   VecFontDesc font{};
@@ -142,22 +147,45 @@ int32_t VecOpLongText(PictVectorReader* reader) {
   const int32_t fontIndex = reader->api.Q_VecAddFont(&reader->drawing, &font);
   if (fontIndex == -1) return kPictErrNoMemory;
 
-  const float size = static_cast<float>(reader->state.textSize);
+  const float size = static_cast<float>(st.textSize);
   VecTextDesc text{};
   text.head.size = kTextDescSize;
   text.head.kind = kVecKindText;
-  text.position = VecPointAt(s.data);
-  text.colour = reader->state.pen.colour;
+  text.position = VecPoint{static_cast<float>(h), static_cast<float>(-v), 0.0f, 0};
+  text.colour = st.pen.colour;
   text.font = fontIndex;
   text.width = static_cast<float>(count) * size;
   text.height = size;
 
-  auto* chars = static_cast<char*>(krnAlloc(count + 1));
-  if (chars == nullptr) return kPictErrNoMemory;
-  std::memcpy(chars, s.data + 5, static_cast<size_t>(count));
-  chars[count] = '\0';
-  text.text.text = chars;
+  auto* copy = static_cast<char*>(krnAlloc(count + 1));
+  if (copy == nullptr) return kPictErrNoMemory;
+  std::memcpy(copy, chars, static_cast<size_t>(count));
+  copy[count] = '\0';
+  text.text.text = copy;
   const int32_t r = reader->api.Q_VecAddText(&reader->drawing, &text);
-  krnFree(chars);
+  krnFree(copy);
   return r;
+}
+
+}  // namespace
+
+int32_t VecOpLongText(PictVectorReader* reader) {
+  const OpcodeStream& s = reader->stream;
+  if (s.dataLength < 5) return kPictOk;
+  const int32_t count = s.data[4];
+  if (count == 0 || count > s.dataLength - 5) return kPictOk;
+  return DrawText(reader, PictBe16Signed(s.data), PictBe16Signed(s.data + 2), s.data + 5, count);
+}
+
+int32_t VecOpRelativeText(PictVectorReader* reader) {
+  const OpcodeStream& s = reader->stream;
+  // DHText: dh; DVText: dv; DHDVText: dh, dv; unsigned bytes, then the count.
+  const int32_t head = s.opcode == 0x2B ? 3 : 2;
+  if (s.dataLength < head) return kPictOk;
+  const int32_t count = s.data[head - 1];
+  if (count == 0 || count > s.dataLength - head) return kPictOk;
+  const DrawState& st = reader->state;
+  const int32_t dh = s.opcode == 0x2A ? 0 : s.data[0];
+  const int32_t dv = s.opcode == 0x29 ? 0 : s.data[head - 2];
+  return DrawText(reader, st.textV + dv, st.textH + dh, s.data + head, count);
 }
