@@ -64,6 +64,7 @@ std::string XmlText(const char* text) {
 
 std::string Num(double v) {
   if (!std::isfinite(v)) v = 0.0;
+  v += 0.0;  // -0 (a flipped 0) prints as 0
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7g", v);
   return buf;
