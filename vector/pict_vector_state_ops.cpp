@@ -183,7 +183,8 @@ int32_t VecOpRelativeText(PictVectorReader* reader) {
   const int32_t head = s.opcode == 0x2B ? 3 : 2;
   if (s.dataLength < head) return kPictOk;
   const int32_t count = s.data[head - 1];
-  if (count == 0 || count > s.dataLength - head) return kPictOk;
+  if (count > s.dataLength - head) return kPictOk;
+  // Without characters the text only moves the origin.
   const DrawState& st = reader->state;
   const int32_t dh = s.opcode == 0x2A ? 0 : s.data[0];
   const int32_t dv = s.opcode == 0x29 ? 0 : s.data[head - 2];
