@@ -6,6 +6,7 @@
 #include "host.h"
 #include "json.h"
 #include "pict_result.h"
+#include "preamble_view.h"
 
 namespace pict_tool {
 
@@ -53,12 +54,16 @@ int CmdInfo(const Args& args) {
   }
   int status = 0;
   for (const std::string& f : files) {
+    // A file that lost its preamble is read through a view that restores it.
+    const PictLayout layout = DetectFileLayout(f);
+    PictView view;
     ImageInfo info;
-    int32_t r = DescribeFile(f, vector, &info);
+    int32_t r = view.Open(f, layout) ? DescribeFile(view.path(), vector, &info) : kPictErrOpenRead;
+    const bool bare = layout == PictLayout::kNoPreamble;
     DrawingCounts counts;
     if (r == kPictOk && vector) {
       VectorDrawing drawing;
-      r = LoadVectorDrawing(f, &drawing);
+      r = LoadVectorDrawing(view.path(), &drawing);
       counts = CountObjects(drawing);
       Q_VecFree(&drawing);
     }
@@ -66,6 +71,7 @@ int CmdInfo(const Args& args) {
     if (json) {
       JsonObject o;
       o.Str("file", f).Int("result", r);
+      if (bare) o.Bool("noPreamble", true);
       if (r == kPictOk) {
         o.Int("width", info.width).Int("height", info.height).Int("bitsPerPixel", info.bitsPerPixel);
         o.Int("xResolution", info.xResolution).Int("yResolution", info.yResolution);
@@ -84,13 +90,14 @@ int CmdInfo(const Args& args) {
                                   ? std::to_string(info.xResolution) + " x " +
                                         std::to_string(info.yResolution) + " dpi"
                                   : "resolution not recorded";
+      const char* note = bare ? ", no 512-byte preamble" : "";
       if (vector) {
-        std::printf("%s: drawing %d x %d, %d objects (%d lines, %d texts, %d polygons, %d ellipticals)\n",
+        std::printf("%s: drawing %d x %d, %d objects (%d lines, %d texts, %d polygons, %d ellipticals)%s\n",
                     f.c_str(), info.width, info.height, counts.total(), counts.lines, counts.texts,
-                    counts.polygons, counts.ellipticals);
+                    counts.polygons, counts.ellipticals, note);
       } else {
-        std::printf("%s: %d x %d, %d bits per pixel, %s, %s\n", f.c_str(), info.width, info.height,
-                    info.bitsPerPixel, dpi.c_str(), info.compression);
+        std::printf("%s: %d x %d, %d bits per pixel, %s, %s%s\n", f.c_str(), info.width, info.height,
+                    info.bitsPerPixel, dpi.c_str(), info.compression, note);
       }
     } else {
       std::printf("%s: %s\n", f.c_str(), ResultText(r).c_str());
