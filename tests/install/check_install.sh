@@ -9,6 +9,9 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/pict"
 "$work/prefix/bin/pict" --help >/dev/null
+# The vector library and its header sit beside the filter and its headers.
+test -f "$work/prefix/lib/libQVKRN11N.so"
+test -f "$work/prefix/include/pict/qvkrn11n.h"
 
 export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
 cc -o "$work/by-pkgconfig" "$src/consumer.c" $(pkg-config --cflags --libs pict) -Wl,-rpath,"$work/prefix/lib"

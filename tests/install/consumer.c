@@ -6,6 +6,7 @@
 #include "krn_host.h"
 #include "pict_records.h"
 #include "pict_result.h"
+#include "qvkrn11n.h"
 
 int main(void) {
   unsigned char file[600];
@@ -28,5 +29,19 @@ int main(void) {
   krnClose(h);
   krnMemFileRemove("mem:consumer.pict");
   printf("%d %dx%d %d %s\n", r, info.width, info.height, info.bitsPerPixel, PictResultMessage(r));
-  return r == kPictOk && info.width == 3 && info.height == 2 && info.bitsPerPixel == 8 ? 0 : 1;
+
+  /* The vector library, linked directly: one line in a fresh drawing. */
+  VectorDrawing drawing;
+  VecLineDesc line;
+  memset(&line, 0, sizeof line);
+  line.head.size = 52;
+  line.end.x = 200.0f;
+  line.end.y = 100.0f;
+  Q_VecInit(&drawing);
+  const int32_t added = Q_VecAddLine(&drawing, &line);
+  Q_VecCreateObjects(&drawing);
+  const int ok = added == 1 && drawing.objects.count == 1 && drawing.extentMax.x == 200.0f;
+  Q_VecFree(&drawing);
+  printf("vector drawing %s\n", ok ? "built" : "broken");
+  return r == kPictOk && info.width == 3 && info.height == 2 && info.bitsPerPixel == 8 && ok ? 0 : 1;
 }
