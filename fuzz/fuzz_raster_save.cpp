@@ -155,10 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t kDepths[] = {1, 4, 8, 24, 1, 4, 8, 24, 16, 32, 0, 2};
   const int32_t depth = kDepths[src.U8() % 12];
   const int32_t width = src.U16() % 5000;
-  const int32_t height = src.U8() % 130;
+  int32_t height = src.U8() % 130;
   const uint8_t control = src.U8();
   const uint8_t failRowByte = src.U8();
   const int32_t paletteCount = static_cast<int32_t>(src.U16() % 300) - 2;
+
+  // Cap the work by division: wide rows come with few of them.
+  const size_t length = std::max<size_t>(RowLength(depth, width), 1);
+  if (static_cast<size_t>(height) > (size_t{1} << 16) / length) height = static_cast<int32_t>((size_t{1} << 16) / length);
 
   SaveWatch w{};
   w.depth = depth;
@@ -181,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t entries = paletteCount < 0 ? 0 : static_cast<size_t>(paletteCount);
   w.colours.assign(8 + 4 * std::max<size_t>(entries, 256), 0);
   for (size_t i = 0; i < 4 * entries; ++i) w.colours[8 + i] = src.U8();
-  w.rowBuffer.assign(std::max<size_t>(RowLength(depth, width), 1), 0);
+  w.rowBuffer.assign(length, 0);
   w.pixels = src.rest();
   w.pixelCount = src.left();
 
@@ -214,14 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (depth == 24 && !(request.saveFlags & kPictSaveFlag24Bit)) Fail("24-bit flag");
     if (w.beginResult < 1) {
       if (r != w.beginResult || fileMade || w.rowCalls != 0) Fail("beginSave refusal", r);
-    } else if (w.failRow >= 0 && w.failRow < height) {
-      if (r != w.failWith) Fail("getRow failure not passed back", r, w.failWith);
+    } else if (w.failRow >= 0 && w.rowCalls > w.failRow) {
+      if (r != w.failWith || w.rowCalls != w.failRow + 1) Fail("getRow failure not passed back", r, w.failWith);
     } else if (r == kPictOk) {
       if (w.rowCalls != height) Fail("rows asked", w.rowCalls, height);
       if (!otherHeight && width > 0 && height > 0 && paletteCount >= 1 && paletteCount <= 256)
         CheckReadsBack(w);
-    } else if (r != kPictErrDepth && r != w.beginResult) {
-      // A writer may refuse sizes the format cannot hold; nothing else may fail here.
+    } else if (r == kPictErrDepth) {
+      // A size or palette the format cannot hold is refused before any row.
+      if (w.rowCalls != 0) Fail("refused after rows were asked", w.rowCalls);
+    } else if (r != w.beginResult || height != 0) {
       Fail("save result", r);
     }
   }

@@ -27,7 +27,10 @@ fuzz_run() {
   local target=$1 seconds=$2 corpus=$3 log=$4
   shift 4
   mkdir -p "$corpus" "$fuzz_build/artifacts"
-  "$fuzz_build/out/$target" -dict="$fuzz_dict" -max_total_time="$seconds" -timeout=25 \
+  # fuzz/TARGET.options: further flags of one target, one a line.
+  local opts=()
+  [ -f "fuzz/$target.options" ] && mapfile -t opts <"fuzz/$target.options"
+  "$fuzz_build/out/$target" -dict="$fuzz_dict" "${opts[@]}" -max_total_time="$seconds" -timeout=25 \
     -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$fuzz_build/artifacts/$target-" \
     "$@" "$corpus" "$fuzz_build/seeds/$target" >"$log" 2>&1
 }
