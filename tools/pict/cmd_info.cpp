@@ -6,6 +6,7 @@
 #include "host.h"
 #include "json.h"
 #include "pict_result.h"
+#include "preamble_view.h"
 
 namespace pict_tool {
 
@@ -51,12 +52,17 @@ int CmdInfo(const Args& args) {
   }
   int status = 0;
   for (const std::string& f : files) {
+    // A file that lost its preamble is read through a view that restores it.
+    const PictLayout layout = DetectFileLayout(f);
+    PictView view;
     ImageInfo info;
-    const int32_t r = DescribeFile(f, vector, &info);
+    const int32_t r = view.Open(f, layout) ? DescribeFile(view.path(), vector, &info) : kPictErrOpenRead;
+    const bool bare = layout == PictLayout::kNoPreamble;
     if (r != kPictOk) status = 1;
     if (json) {
       JsonObject o;
       o.Str("file", f).Int("result", r);
+      if (bare) o.Bool("noPreamble", true);
       if (r == kPictOk) {
         o.Int("width", info.width).Int("height", info.height).Int("bitsPerPixel", info.bitsPerPixel);
         o.Int("xResolution", info.xResolution).Int("yResolution", info.yResolution);
@@ -71,8 +77,8 @@ int CmdInfo(const Args& args) {
                                   ? std::to_string(info.xResolution) + " x " +
                                         std::to_string(info.yResolution) + " dpi"
                                   : "resolution not recorded";
-      std::printf("%s: %d x %d, %d bits per pixel, %s, %s\n", f.c_str(), info.width, info.height,
-                  info.bitsPerPixel, dpi.c_str(), info.compression);
+      std::printf("%s: %d x %d, %d bits per pixel, %s, %s%s\n", f.c_str(), info.width, info.height,
+                  info.bitsPerPixel, dpi.c_str(), info.compression, bare ? ", no 512-byte preamble" : "");
     } else {
       std::printf("%s: %s\n", f.c_str(), ResultText(r).c_str());
     }
