@@ -27,7 +27,9 @@
 #define QVEC_CALL
 #endif
 
-#if defined(QVEC_BUILDING_LIBRARY) && defined(__GNUC__) && !defined(_WIN32)
+#if defined(QVEC_BUILDING_LIBRARY) && defined(_WIN32)
+#define QVEC_API __declspec(dllexport)
+#elif defined(QVEC_BUILDING_LIBRARY) && defined(__GNUC__)
 #define QVEC_API __attribute__((visibility("default")))
 #else
 #define QVEC_API
@@ -57,7 +59,11 @@ enum {
 enum {
   kVecSizeFit = 0,   // fit the drawing's aspect ratio inside the given width and height
   kVecSizeKeep = 1,  // leave width and height as given
+  kVecSizeExtent = 2,  // the drawing's own extent, rounded to whole units (at least 1)
 };
+// Fit and extent leave the size as given when the drawing has no area (or,
+// for fit, when the given size is below 1); other options change nothing and
+// return -2.
 
 typedef struct VecPoint {
   float x;         // 0
@@ -230,7 +236,32 @@ typedef struct VectorDrawing {
 enum { kVecDrawingMagic = 0x43455651u };  // "QVEC"
 
 // Entry points. Results: 1 success; Add calls for pens, brushes and fonts
-// return the new index or -1; every other failure is negative.
+// return the new index or -1; the other calls return -1 when memory runs out
+// and -2 for a null argument, a drawing never initialised (or whose array
+// element sizes were changed) or (GetSize) an option it does not know. A
+// failed call changes nothing (Q_VecCopy: below).
+//
+// Q_VecInit      makes any storage an empty drawing; it releases nothing, so
+//                a drawing that holds elements is passed to Q_VecFree first.
+// Q_VecFree      releases every block and text and leaves the drawing empty
+//                and initialised (a second Q_VecFree is harmless).
+// Q_VecCopy      overwrites the destination, like Q_VecInit, with a deep copy
+//                of the source (own arrays and texts, exactly count elements
+//                each); on failure the destination is left empty and valid.
+// Add calls      copy the record; an object's points are appended to the
+//                point array (line 2, text 1, polygon 4, arc 3; a whole
+//                ellipse stores its centre only and names it as start and
+//                end too). Indices in records (pens, brushes, fonts) are
+//                stored as given, not checked. A null text is stored as "".
+// Extent         grows with every point added, with every text box (origin
+//                to origin + (width, height)) and with the box of every
+//                elliptical's whole ellipse (centre +- |radius|, arcs too);
+//                Q_VecCreateObjects rebuilds it from what the drawing holds.
+//                Points that are not finite are left out. Empty: all zero.
+// Q_VecSin/Cos   whole degrees, any int32 (reduced modulo 360 first); exact
+//                at multiples of 90.
+// Q_VecGetSize   kVecSize* above; results are rounded half up.
+// Q_VecSetPan/Camera only store their values; nothing reads them.
 QVEC_API int32_t QVEC_CALL Q_VecInit(VectorDrawing* drawing);
 QVEC_API int32_t QVEC_CALL Q_VecFree(VectorDrawing* drawing);
 QVEC_API int32_t QVEC_CALL Q_VecCopy(VectorDrawing* destination, const VectorDrawing* source);

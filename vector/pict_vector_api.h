@@ -36,4 +36,9 @@ struct VectorApi {
 [[nodiscard]] int32_t VectorApiLoad(VectorApi* api);
 void VectorApiFree(VectorApi* api);
 
+// VectorApiLoad with the library's Windows name and the module to look
+// beside given: the name may lead into a folder below that module's own.
+// Exposed so tests can bind a different library the same way.
+[[nodiscard]] int32_t VectorApiLoadFrom(VectorApi* api, const void* anchor, const char* windowsName);
+
 #endif

@@ -1,5 +1,85 @@
+// Saving a vector drawing as a PICT version 2 file of QuickDraw drawing
+// opcodes, scaled so that the drawing's larger side spans 8636 units.
+#include <cstring>
+
+#include "pict_bytes.h"
+#include "pict_kernel.h"
 #include "pict_result.h"
 #include "pict_vector.h"
+#include "pict_vector_emit.h"
 
-// Vector writing lands with the vector writer.
-int32_t PictVectorWrite(VectorDrawing*, const char*) { return kPictErrUnsupported; }
+namespace {
+
+// Picture size 0 (the real length is not stored), the frame, VersionOp,
+// version 2 and the extended HeaderOp with the size as 16.16 fixed point.
+void BuildHeader(uint8_t* p, int16_t width, int16_t height) {
+  std::memset(p, 0, kPictVectorHeaderSize);
+  PictPutBe16(p + 6, static_cast<uint16_t>(height));  // frame: top 0, left 0, bottom, right
+  PictPutBe16(p + 8, static_cast<uint16_t>(width));
+  PictPutBe16(p + 10, 0x0011);  // VersionOp
+  PictPutBe16(p + 12, 0x02FF);  // version 2
+  PictPutBe16(p + 14, 0x0C00);  // HeaderOp
+  PictPutBe32(p + 16, 0xFFFFFFFFu);  // header version -1
+  PictPutBe32(p + 28, uint32_t{static_cast<uint16_t>(width)} << 16);
+  PictPutBe32(p + 32, uint32_t{static_cast<uint16_t>(height)} << 16);
+}
+
+[[nodiscard]] int32_t EmitObject(const VectorDrawing* d, PictVectorWriter* w, const VecObject* o) {
+  switch (static_cast<uint32_t>(o->kind)) {
+    case kVecKindLine: return PictEmitLine(d, w, o);
+    case kVecKindText: return PictEmitText(d, w, o);
+    case kVecKindPolygon: return PictEmitPolygon(d, w, o);
+    case kVecKindElliptical:
+      return o->u.elliptical.whole != 0 ? PictEmitOval(d, w, o) : PictEmitArc(d, w, o);
+    default: return kPictOk;  // not an object this writer knows: nothing is written
+  }
+}
+
+[[nodiscard]] int32_t WriteBody(PictVectorWriter* w, const VectorDrawing* d) {
+  int16_t width = 0;
+  int16_t height = 0;
+  w->scale = PictVectorScale(d, &width, &height);
+
+  std::memset(w->buffer, 0, kPictVectorPreamble);
+  if (int32_t r = PictVectorPut(w, kPictVectorPreamble); r != kPictOk) return r;
+  BuildHeader(w->buffer, width, height);
+  if (int32_t r = PictVectorPut(w, kPictVectorHeaderSize); r != kPictOk) return r;
+
+  // Nothing is in the file yet: the first pen, brush and text size are
+  // written whatever they hold. A text reaching the pen first gets
+  // QuickDraw's default 1 by 1 pen.
+  w->penForced = 1;
+  w->brushForced = 1;
+  w->textSizeForced = 1;
+  w->pen.width = 1;
+
+  // The count is read afresh for every object: the drawing belongs to the
+  // host and the library, not to this walk.
+  for (int32_t i = 0; i < d->objects.count; ++i) {
+    const auto* object = static_cast<const VecObject*>(w->api.Q_VecArrayGet(&d->objects, i));
+    if (object == nullptr) continue;
+    if (int32_t r = EmitObject(d, w, object); r != kPictOk) return r;
+  }
+
+  PictPutBe16(w->buffer, 0x00FF);  // end of picture
+  return PictVectorPut(w, 2);
+}
+
+}  // namespace
+
+int32_t PictVectorWriteFile(PictVectorWriter* writer, const VectorDrawing* drawing,
+                            const char* fileName) {
+  writer->file = krnOpen(fileName, kKrnFlagsWrite, kKrnPermWrite);
+  if (writer->file < 0) return kPictErrOpenWrite;
+  const int32_t r = WriteBody(writer, drawing);
+  krnClose(writer->file);  // a failed save leaves the partial file in place
+  return r;
+}
+
+int32_t PictVectorWrite(VectorDrawing* drawing, const char* fileName) {
+  PictVectorWriter writer{};
+  int32_t r = VectorApiLoad(&writer.api);
+  if (r == kPictOk) r = PictVectorWriteFile(&writer, drawing, fileName);
+  VectorApiFree(&writer.api);
+  return r;
+}

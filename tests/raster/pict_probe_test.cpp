@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "fault_sweep.h"
 #include "pict_builder.h"
 #include "pict_raster.h"
 #include "pict_result.h"
@@ -304,6 +305,36 @@ TEST(RasterProbeCorpus, ReportsSizesAndDepths) {
     EXPECT_EQ(info.height, c.height) << c.file;
     EXPECT_EQ(info.bitsPerPixel, c.bpp) << c.file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every kernel call of the probe failing in turn: a short read or failed
+// seek is -7, and the caller's handle is the only one open.
+TEST(RasterProbe, FaultSweep) {
+  PictBuilder b;
+  b.HeaderV2Ext(Frame(8, 8), 72, 72, Frame(8, 8)).LongComment(2, {1, 2, 3}).ClipRect(Frame(8, 8));
+  b.PixMapOp(Indexed8(8, 8));
+  pict_test::MemFile file(b.bytes);
+  const int32_t h = krnOpen(file.name(), 0x8000, 0x100);
+  ASSERT_GE(h, 0);
+  ImageInfo info{};
+  const int32_t calls = pict_test::FaultSweep(
+      "probe",
+      [&] {
+        InfoRequest req{};
+        req.stream = h;
+        req.info = &info;
+        return fltInfo(&req);
+      },
+      [](const pict_test::FaultRun& run) {
+        const bool harmless = run.service == kKrnSvcAny;
+        EXPECT_EQ(run.result, harmless ? kPictOk : kPictErrNotPict) << "fault at call " << run.index;
+      });
+  EXPECT_GT(calls, 5);
+  krnClose(h);
 }
 
 }  // namespace

@@ -66,9 +66,13 @@ int CmdInfo(const Args& args) {
       }
       std::printf("%s\n", o.Text().c_str());
     } else if (r == kPictOk) {
-      std::printf("%s: %d x %d, %d bits per pixel, %d x %d dpi, %s\n", f.c_str(), info.width,
-                  info.height, info.bitsPerPixel, info.xResolution, info.yResolution,
-                  info.compression);
+      // A plain version 2 or version 1 header records no resolution.
+      const std::string dpi = info.xResolution > 0 && info.yResolution > 0
+                                  ? std::to_string(info.xResolution) + " x " +
+                                        std::to_string(info.yResolution) + " dpi"
+                                  : "resolution not recorded";
+      std::printf("%s: %d x %d, %d bits per pixel, %s, %s\n", f.c_str(), info.width, info.height,
+                  info.bitsPerPixel, dpi.c_str(), info.compression);
     } else {
       std::printf("%s: %s\n", f.c_str(), ResultText(r).c_str());
     }

@@ -12,6 +12,7 @@ using Args = std::vector<std::string>;
 
 int CmdInfo(const Args& args);
 int CmdConvert(const Args& args);
+int CmdReport(const Args& args);
 
 }  // namespace pict_tool
 

@@ -1,8 +1,496 @@
+// PNG, PPM or PAM image to a raster PICT. The tool is the filter's host
+// here: it reads the image and answers beginSave, getRow and endSave.
+//
+// Rows are read from the source as the filter asks for them, so memory
+// stays one row deep, except when an image must be reduced to a palette
+// (--depth 1, 4 or 8 for an image that is not a small palette image): then
+// its colours are counted first and the image is held once, as indices.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef PICT_HAVE_PNG
+#include <csetjmp>
+
+#include <png.h>
+#endif
+
 #include "convert.h"
+#include "host.h"
+#include "pict_records.h"
+#include "pict_result.h"
 
 namespace pict_tool {
 
-// This direction lands with its own change.
-ConvertResult ConvertImageToPict(const std::string&, const std::string&, Format, const ConvertOptions&) { return ConvertResult{-9, "this conversion is not available yet"}; }
+namespace {
+
+// A getRow failure of the tool's own: the message says why.
+constexpr int32_t kHostReadFailed = -1001;
+
+struct Colour {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// An image read top to bottom, one row at a time: palette indices (one byte
+// per pixel) when it has a palette, else red, green, blue per pixel.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual bool Open(const std::string& path, std::string* error) = 0;
+  virtual bool ReadRow(uint8_t* out, std::string* error) = 0;
+  int width = 0, height = 0;
+  bool indexed = false;
+  std::vector<Colour> palette;  // indexed only
+  size_t rowSize() const { return static_cast<size_t>(width) * (indexed ? 1 : 3); }
+};
+
+// ---- netpbm: P5 (grey), P6 (RGB), P7 (PAM) ----
+
+class NetpbmSource : public RowSource {
+ public:
+  ~NetpbmSource() override {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  bool Open(const std::string& path, std::string* error) override {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+      *error = "cannot open: " + std::string(std::strerror(errno));
+      return false;
+    }
+    if (std::fgetc(file_) != 'P') return Fail(error, "not a netpbm image");
+    const int kind = std::fgetc(file_);
+    long maxval = 0;
+    if (kind == '5' || kind == '6') {
+      long w = 0, h = 0;
+      if (!Number(&w) || !Number(&h) || !Number(&maxval)) return Fail(error, "bad netpbm header");
+      width = static_cast<int>(w > 0 && w <= 1 << 30 ? w : 0);
+      height = static_cast<int>(h > 0 && h <= 1 << 30 ? h : 0);
+      channels_ = kind == '5' ? 1 : 3;
+      // One whitespace byte ends the header (consumed by Number).
+    } else if (kind == '7') {
+      if (!PamHeader(&maxval, error)) return false;
+    } else {
+      return Fail(error, "netpbm format P" + std::string(1, static_cast<char>(kind)) +
+                             " is not read (P5, P6 and P7 are)");
+    }
+    if (width <= 0 || height <= 0) return Fail(error, "bad netpbm size");
+    if (maxval < 1 || maxval > 65535) return Fail(error, "bad netpbm maxval");
+    maxval_ = static_cast<int>(maxval);
+    sampleBytes_ = maxval_ > 255 ? 2 : 1;
+    raw_.resize(static_cast<size_t>(width) * static_cast<size_t>(channels_) * sampleBytes_);
+    return true;
+  }
+
+  bool ReadRow(uint8_t* out, std::string* error) override {
+    if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
+      return Fail(error, "the image data ends early");
+    }
+    const int colourChannels = channels_ >= 3 ? 3 : 1;  // alpha is dropped
+    for (int x = 0; x < width; ++x) {
+      uint8_t v[3];
+      for (int c = 0; c < colourChannels; ++c) {
+        const size_t at = (static_cast<size_t>(x) * channels_ + c) * sampleBytes_;
+        const uint32_t s = sampleBytes_ == 2 ? (uint32_t{raw_[at]} << 8 | raw_[at + 1]) : raw_[at];
+        v[c] = maxval_ == 255 ? static_cast<uint8_t>(s)
+                              : static_cast<uint8_t>((std::min<uint32_t>(s, maxval_) * 255u + maxval_ / 2) / maxval_);
+      }
+      if (colourChannels == 1) v[1] = v[2] = v[0];
+      out[3 * x] = v[0];
+      out[3 * x + 1] = v[1];
+      out[3 * x + 2] = v[2];
+    }
+    return true;
+  }
+
+ private:
+  static bool Fail(std::string* error, const std::string& why) {
+    *error = why;
+    return false;
+  }
+
+  // A decimal number after whitespace and comments, and the one whitespace
+  // byte after it.
+  bool Number(long* out) {
+    int c = std::fgetc(file_);
+    for (;;) {
+      while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = std::fgetc(file_);
+      if (c != '#') break;
+      while (c != '\n' && c != EOF) c = std::fgetc(file_);
+    }
+    if (c < '0' || c > '9') return false;
+    long v = 0;
+    while (c >= '0' && c <= '9') {
+      if (v > 100000000) return false;
+      v = v * 10 + (c - '0');
+      c = std::fgetc(file_);
+    }
+    *out = v;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  }
+
+  bool PamHeader(long* maxval, std::string* error) {
+    char line[256];
+    std::string tupleType;
+    long depth = 0, w = 0, h = 0;
+    if (std::fgetc(file_) != '\n') return Fail(error, "bad PAM header");
+    for (;;) {
+      if (std::fgets(line, sizeof line, file_) == nullptr) return Fail(error, "PAM header ends early");
+      char key[32] = {0}, value[200] = {0};
+      if (line[0] == '#' || line[0] == '\n') continue;
+      if (std::sscanf(line, "%31s %199s", key, value) < 1) continue;
+      const std::string k = key;
+      if (k == "ENDHDR") break;
+      if (k == "WIDTH") w = std::strtol(value, nullptr, 10);
+      else if (k == "HEIGHT") h = std::strtol(value, nullptr, 10);
+      else if (k == "DEPTH") depth = std::strtol(value, nullptr, 10);
+      else if (k == "MAXVAL") *maxval = std::strtol(value, nullptr, 10);
+      else if (k == "TUPLTYPE") tupleType = value;
+    }
+    if (depth < 1 || depth > 4) return Fail(error, "PAM depth " + std::to_string(depth) + " is not read");
+    width = static_cast<int>(w > 0 && w <= 1 << 30 ? w : 0);
+    height = static_cast<int>(h > 0 && h <= 1 << 30 ? h : 0);
+    channels_ = static_cast<int>(depth);
+    (void)tupleType;  // the depth tells grey (1, 2) from colour (3, 4)
+    return true;
+  }
+
+  FILE* file_ = nullptr;
+  int channels_ = 3;  // samples per pixel in the file
+  int maxval_ = 255;
+  int sampleBytes_ = 1;
+  std::vector<uint8_t> raw_;
+};
+
+// ---- PNG, through libpng ----
+
+#ifdef PICT_HAVE_PNG
+class PngSource : public RowSource {
+ public:
+  ~PngSource() override {
+    if (png_ != nullptr) png_destroy_read_struct(&png_, &info_, nullptr);
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  bool Open(const std::string& path, std::string* error) override {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+      *error = "cannot open: " + std::string(std::strerror(errno));
+      return false;
+    }
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &PngError, &PngWarning);
+    if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    if (png_ == nullptr || info_ == nullptr) {
+      *error = "out of memory";
+      return false;
+    }
+    if (!ReadHeader()) {
+      *error = message_;
+      return false;
+    }
+    if (passes_ > 1) {
+      // Interlaced: the rows come only after every pass; hold the image once.
+      whole_.resize(rowSize() * static_cast<size_t>(height));
+      if (!ReadWhole()) {
+        *error = message_;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool ReadRow(uint8_t* out, std::string* error) override {
+    if (!whole_.empty()) {
+      std::memcpy(out, whole_.data() + rowSize() * static_cast<size_t>(next_++), rowSize());
+      return true;
+    }
+    if (!ReadOneRow(out)) {
+      *error = message_;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static void PngError(png_structp png, png_const_charp text) {
+    auto* self = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(self->message_, sizeof self->message_, "PNG: %s", text);
+    png_longjmp(png, 1);
+  }
+  static void PngWarning(png_structp, png_const_charp) {}
+
+  // The functions below call libpng under setjmp and keep no C++ object
+  // with a destructor in their frame.
+  bool ReadHeader() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_init_io(png_, file_);
+    png_read_info(png_, info_);
+    const int type = png_get_color_type(png_, info_);
+    const int bits = png_get_bit_depth(png_, info_);
+    if (bits == 16) png_set_strip_16(png_);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp entries = nullptr;
+      int count = 0;
+      png_get_PLTE(png_, info_, &entries, &count);
+      indexed = true;
+      palette.resize(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        palette[static_cast<size_t>(i)] = Colour{entries[i].red, entries[i].green, entries[i].blue};
+      }
+      if (bits < 8) png_set_packing(png_);  // one index per byte
+    } else {
+      if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        if (bits < 8) png_set_expand_gray_1_2_4_to_8(png_);
+        png_set_gray_to_rgb(png_);
+      }
+      if (type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png_);  // PICT rows carry no alpha
+    }
+    passes_ = png_set_interlace_handling(png_);
+    png_read_update_info(png_, info_);
+    width = static_cast<int>(png_get_image_width(png_, info_));
+    height = static_cast<int>(png_get_image_height(png_, info_));
+    return true;
+  }
+
+  bool ReadOneRow(uint8_t* out) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_row(png_, out, nullptr);
+    return true;
+  }
+
+  bool ReadWhole() {
+    std::vector<png_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = whole_.data() + rowSize() * static_cast<size_t>(y);
+    return ReadAllRows(rows.data());
+  }
+  bool ReadAllRows(png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_image(png_, rows);
+    return true;
+  }
+
+  FILE* file_ = nullptr;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  int passes_ = 1;
+  int next_ = 0;
+  std::vector<uint8_t> whole_;
+  char message_[200] = "PNG: read failed";
+};
+#endif
+
+// ---- the host ----
+
+int RowLength(int depth, int width) {
+  switch (depth) {
+    case 1: return (width + 7) / 8;
+    case 4: return (width + 1) / 2;
+    case 8: return width;
+    default: return 3 * width;
+  }
+}
+
+// Packs one index per byte into indices of the given depth, high bits first.
+void PackIndices(const uint8_t* indices, int width, int depth, uint8_t* out) {
+  if (depth == 8) {
+    std::memcpy(out, indices, static_cast<size_t>(width));
+    return;
+  }
+  const int perByte = 8 / depth;
+  std::memset(out, 0, static_cast<size_t>(RowLength(depth, width)));
+  for (int x = 0; x < width; ++x) {
+    out[x / perByte] |= static_cast<uint8_t>(indices[x] << (8 - depth * (x % perByte + 1)));
+  }
+}
+
+struct ImageHost {
+  RowSource* source = nullptr;
+  int depth = 24;
+  std::vector<Colour> palette;     // written colours at 1, 4 and 8 bits
+  std::vector<uint8_t> indexImage; // whole image as indices, when it was reduced
+  BitmapRecord bitmap{};
+  BitmapRecord save{};
+  std::vector<uint8_t> rowBuffer, colourBlock, sourceRow;
+  int nextRow = 0;
+  std::string error;
+
+  static ImageHost* Of(uintptr_t p) { return reinterpret_cast<ImageHost*>(p); }
+
+  static int32_t PICT_CDECL Begin(BitmapRecord*, BitmapRecord** saveBitmap, int32_t bitsPerPixel,
+                                  uint32_t*, uint8_t** rowBuffer, int32_t, uintptr_t p1, uintptr_t,
+                                  uint8_t** colourBlock) {
+    ImageHost& h = *Of(p1);
+    h.save = BitmapRecord{};
+    h.save.width = h.source->width;
+    h.save.height = h.source->height;
+    h.save.bitsPerPixel = bitsPerPixel;
+    h.save.paletteCount = static_cast<int32_t>(h.palette.size());
+    h.rowBuffer.assign(static_cast<size_t>(RowLength(bitsPerPixel, h.source->width)), 0);
+    h.colourBlock.assign(8 + 4 * h.palette.size(), 0);
+    for (size_t i = 0; i < h.palette.size(); ++i) {
+      h.colourBlock[8 + 4 * i] = h.palette[i].b;
+      h.colourBlock[9 + 4 * i] = h.palette[i].g;
+      h.colourBlock[10 + 4 * i] = h.palette[i].r;
+    }
+    h.sourceRow.assign(h.source->rowSize(), 0);
+    *saveBitmap = &h.save;
+    *rowBuffer = h.rowBuffer.data();
+    *colourBlock = h.colourBlock.data();
+    return 1;
+  }
+
+  static int32_t PICT_CDECL GetRow(BitmapRecord*, BitmapRecord*, uint8_t* destination, int32_t row,
+                                   int32_t, uint32_t, uintptr_t p1, uintptr_t, uint8_t*) {
+    ImageHost& h = *Of(p1);
+    const int w = h.source->width;
+    if (!h.indexImage.empty()) {
+      PackIndices(h.indexImage.data() + static_cast<size_t>(row) * w, w, h.depth, destination);
+      return 1;
+    }
+    if (row != h.nextRow) {
+      h.error = "rows asked out of order";
+      return kHostReadFailed;
+    }
+    ++h.nextRow;
+    if (!h.source->ReadRow(h.sourceRow.data(), &h.error)) return kHostReadFailed;
+    const uint8_t* s = h.sourceRow.data();
+    if (h.depth != 24) {
+      // A palette image whose palette fits the depth: indices as they are.
+      for (int x = 0; x < w; ++x) {
+        if (s[x] >= h.palette.size()) {
+          h.error = "a pixel refers to palette entry " + std::to_string(s[x]) + " of " +
+                    std::to_string(h.palette.size());
+          return kHostReadFailed;
+        }
+      }
+      PackIndices(s, w, h.depth, destination);
+      return 1;
+    }
+    for (int x = 0; x < w; ++x, destination += 3) {
+      Colour c;
+      if (h.source->indexed) {
+        if (s[x] < h.source->palette.size()) c = h.source->palette[s[x]];
+      } else {
+        c = Colour{s[3 * x], s[3 * x + 1], s[3 * x + 2]};
+      }
+      destination[0] = c.b;
+      destination[1] = c.g;
+      destination[2] = c.r;
+    }
+    return 1;
+  }
+
+  static int32_t PICT_CDECL End(BitmapRecord*, BitmapRecord**, uint32_t*, uint8_t**, uint8_t**) {
+    return 1;  // the host's buffers live as long as the host
+  }
+};
+
+uint32_t Key(const Colour& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
+
+// Reads the whole image and turns it into indices of at most 2^depth
+// colours, in order of first appearance; false (with the reason) when it
+// has more.
+bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* error) {
+  const size_t limit = size_t{1} << depth;
+  const size_t w = static_cast<size_t>(src.width);
+  std::map<uint32_t, uint8_t> index;
+  std::vector<uint8_t> row(src.rowSize());
+  host->indexImage.resize(w * static_cast<size_t>(src.height));
+  for (int y = 0; y < src.height; ++y) {
+    if (!src.ReadRow(row.data(), error)) return false;
+    uint8_t* out = host->indexImage.data() + w * static_cast<size_t>(y);
+    for (size_t x = 0; x < w; ++x) {
+      Colour c;
+      if (src.indexed) {
+        if (row[x] < src.palette.size()) c = src.palette[row[x]];
+      } else {
+        c = Colour{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+      }
+      auto it = index.find(Key(c));
+      if (it == index.end()) {
+        if (host->palette.size() == limit) {
+          *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
+                   std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
+          return false;
+        }
+        it = index.emplace(Key(c), static_cast<uint8_t>(host->palette.size())).first;
+        host->palette.push_back(c);
+      }
+      out[x] = it->second;
+    }
+  }
+  if (host->palette.empty()) host->palette.push_back(Colour{});
+  return true;
+}
+
+}  // namespace
+
+ConvertResult ConvertImageToPict(const std::string& in, const std::string& out, Format from,
+                                 const ConvertOptions& options) {
+  const int forced = options.depth;
+  if (forced != 0 && forced != 1 && forced != 4 && forced != 8 && forced != 24) {
+    return ConvertResult{kPictErrDepth, "--depth must be 1, 4, 8 or 24, not " + std::to_string(forced)};
+  }
+  std::unique_ptr<RowSource> source;
+  if (from == Format::kPng) {
+#ifdef PICT_HAVE_PNG
+    source = std::make_unique<PngSource>();
+#else
+    return ConvertResult{kPictErrUnsupported, "this pict was built without PNG support"};
+#endif
+  } else {
+    source = std::make_unique<NetpbmSource>();
+  }
+  std::string error;
+  if (!source->Open(in, &error)) return ConvertResult{kPictErrNotPict, error};
+  if (source->width > 32767 || source->height > 32767) {
+    return ConvertResult{kPictErrDepth, "the image is " + std::to_string(source->width) + " x " +
+                                            std::to_string(source->height) +
+                                            " pixels; a PICT holds at most 32767 x 32767"};
+  }
+
+  ImageHost host;
+  host.source = source.get();
+  const size_t colours = source->palette.size();
+  if (source->indexed && colours >= 1 && colours <= 256 && forced != 24) {
+    // Palette images keep their palette at the smallest depth that holds it,
+    // or at the depth asked for when that holds it too.
+    const int fits = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+    if (forced == 0 || forced >= fits) {
+      host.depth = forced == 0 ? fits : forced;
+      host.palette = source->palette;
+    } else {
+      host.depth = forced;  // fewer colours may be used than the palette has
+      if (!ReduceToPalette(*source, forced, &host, &error)) return ConvertResult{kPictErrDepth, error};
+    }
+  } else if (forced == 1 || forced == 4 || forced == 8) {
+    host.depth = forced;
+    if (!ReduceToPalette(*source, forced, &host, &error)) return ConvertResult{kPictErrDepth, error};
+  } else {
+    host.depth = 24;
+  }
+
+  host.bitmap.width = source->width;
+  host.bitmap.height = source->height;
+  host.bitmap.bitsPerPixel = host.depth;
+  alignas(16) SaveRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.fileName = out.c_str();
+  request.bitmap = &host.bitmap;
+  request.bitsPerPixel = host.depth;
+  request.hostParam1 = reinterpret_cast<uintptr_t>(&host);
+  request.beginSave = &ImageHost::Begin;
+  request.getRow = &ImageHost::GetRow;
+  request.endSave = &ImageHost::End;
+  const int32_t r = fltSave(&request);
+  if (r == 1) return ConvertResult{};
+  if (r == kHostReadFailed) return ConvertResult{kPictErrNotPict, in + ": " + host.error};
+  return ConvertResult{r, "writing " + out + ": " + ResultText(r)};
+}
 
 }  // namespace pict_tool

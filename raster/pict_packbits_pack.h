@@ -1,0 +1,28 @@
+// PackBits packing of one pixel row, as a packed pixel map stores it: the
+// row's byte count, then the packed groups. Pure: no kernel calls.
+#ifndef PICT_PACKBITS_PACK_H
+#define PICT_PACKBITS_PACK_H
+
+#include <cstdint>
+
+// Rows longer than this carry a two-byte count.
+constexpr int32_t kPictByteCountMax = 250;
+
+// Count width of a stored row, decided by the pixel map's rowBytes (flag bits
+// cleared): every reader takes a word count above 250 bytes, also for 24-bit
+// maps whose packed length 3 * width is smaller than rowBytes 4 * width.
+constexpr bool PictRowHasWordCount(int32_t rowBytes) { return rowBytes > kPictByteCountMax; }
+
+// Rows of a pixel map whose rowBytes is below this are stored unpacked.
+constexpr int32_t kPictPackedRowBytesMin = 8;
+
+// Packs length bytes from source into destination: the byte count of the
+// packed groups (one byte, or a big-endian word when length is above 250 or
+// wordCount is set), then the groups. Literal groups hold at most 127 bytes;
+// runs of 3 to 128 equal bytes become repeat groups; a pair of equal bytes
+// stays literal. Writes at most 2 * length + 2 bytes (destination must hold
+// that much, 4 * length serves) and returns the number written.
+int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination,
+                    bool wordCount = false);
+
+#endif

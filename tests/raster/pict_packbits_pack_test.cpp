@@ -1,0 +1,133 @@
+// The PackBits row packer: exact group choice, count width, bounds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "pict_builder.h"
+#include "pict_packbits_pack.h"
+
+namespace {
+
+using pict_test::Bytes;
+
+Bytes Repeat(size_t n, uint8_t b) { return Bytes(n, b); }
+
+// n bytes with no two neighbours equal.
+Bytes Distinct(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Pack(const Bytes& in, bool wordCount = false) {
+  Bytes out(4 * in.size() + 4, 0xCC);
+  const int32_t n = PictPackRow(in.data(), static_cast<int32_t>(in.size()), out.data(), wordCount);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// Unpacks groups, refusing anything malformed; the packer's output must
+// come back exactly.
+bool Unpack(const uint8_t* p, size_t n, Bytes* out) {
+  out->clear();
+  size_t i = 0;
+  while (i < n) {
+    const uint8_t h = p[i++];
+    if (h < 0x80) {
+      const size_t m = h + 1u;
+      if (m > n - i) return false;
+      out->insert(out->end(), p + i, p + i + m);
+      i += m;
+    } else if (h > 0x80) {
+      if (i >= n) return false;
+      out->insert(out->end(), 257u - h, p[i++]);
+    } else {
+      return false;  // 0x80 is never written
+    }
+  }
+  return true;
+}
+
+struct PackCase {
+  const char* name;
+  Bytes in;
+  bool wordCount;
+  Bytes want;  // count then groups
+};
+
+const PackCase kCases[] = {
+    {"run of 3 then a byte", {0x41, 0x41, 0x41, 0x42}, false, {0x04, 0xFE, 0x41, 0x00, 0x42}},
+    {"a pair stays literal", {0x41, 0x41, 0x42, 0x42, 0x42}, false, {0x05, 0x01, 0x41, 0x41, 0xFE, 0x42}},
+    {"pair at the end stays literal", {0x41, 0x42, 0x42}, false, {0x04, 0x02, 0x41, 0x42, 0x42}},
+    {"run of 3 after literals closes them", {1, 2, 5, 5, 5}, false, {0x05, 0x01, 1, 2, 0xFE, 5}},
+    {"one byte", {0x9C}, false, {0x02, 0x00, 0x9C}},
+    {"two equal bytes", {7, 7}, false, {0x03, 0x01, 7, 7}},
+    {"128 equal bytes: one group", Repeat(128, 0x33), false, {0x02, 0x81, 0x33}},
+    {"129 equal: the last byte alone", Repeat(129, 0x33), false, {0x04, 0x81, 0x33, 0x00, 0x33}},
+    {"130 equal: the last two literal", Repeat(130, 0x33), false, {0x05, 0x81, 0x33, 0x01, 0x33, 0x33}},
+    {"131 equal: a run of 3 again", Repeat(131, 0x33), false, {0x04, 0x81, 0x33, 0xFE, 0x33}},
+    {"127 distinct: one literal group", Distinct(127), false,
+     Cat({{0x80, 0x7E}, Distinct(127)})},
+    {"128 distinct: literals close at 127", Distinct(128), false,
+     Cat({{0x82, 0x7E}, Distinct(127), {0x00, Distinct(128)[127]}})},
+    {"word count forced for a short row", {0x41, 0x41, 0x41, 0x42}, true,
+     {0x00, 0x04, 0xFE, 0x41, 0x00, 0x42}},
+    {"250 bytes keep a byte count", Repeat(250, 0), false, {0x04, 0x81, 0x00, 0x87, 0x00}},
+    {"251 bytes take a word count", Repeat(251, 0), false, {0x00, 0x04, 0x81, 0x00, 0x86, 0x00}},
+    {"empty row", {}, false, {0x00}},
+};
+
+TEST(PackRow, Cases) {
+  for (const PackCase& c : kCases) {
+    EXPECT_EQ(Pack(c.in, c.wordCount), c.want) << c.name;
+  }
+}
+
+// Random rows of every length class: the count is the packed length, the
+// groups unpack to the row, and the size bound holds.
+TEST(PackRow, RandomRowsUnpackToThemselves) {
+  std::mt19937 rng(7);
+  const int32_t lengths[] = {1, 2, 3, 7, 8, 127, 128, 129, 249, 250, 251, 252, 1000, 12285, 16383};
+  for (int32_t len : lengths) {
+    for (int runs : {0, 2, 5, 200}) {
+      Bytes in(static_cast<size_t>(len));
+      uint8_t last = 0;
+      for (auto& b : in) b = (runs > 0 && rng() % runs != 0) ? last : (last = static_cast<uint8_t>(rng()));
+      const std::string name = "length " + std::to_string(len) + " runs " + std::to_string(runs);
+      for (bool wordCount : {false, true}) {
+        const Bytes out = Pack(in, wordCount);
+        const bool word = wordCount || len > 250;
+        ASSERT_LE(out.size(), 2 * in.size() + 2) << name;
+        ASSERT_GE(out.size(), word ? 2u : 1u) << name;
+        const size_t count = word ? (size_t{out[0]} << 8 | out[1]) : out[0];
+        const size_t head = word ? 2 : 1;
+        ASSERT_EQ(count, out.size() - head) << name;
+        Bytes back;
+        ASSERT_TRUE(Unpack(out.data() + head, count, &back)) << name;
+        EXPECT_EQ(back, in) << name;
+      }
+    }
+  }
+}
+
+// Worst case for size: alternating pairs cost the most per byte.
+TEST(PackRow, BoundHoldsForPairs) {
+  for (int32_t len : {1, 2, 3, 4, 250, 251, 4096}) {
+    Bytes in(static_cast<size_t>(len));
+    for (int32_t i = 0; i < len; ++i) in[static_cast<size_t>(i)] = static_cast<uint8_t>((i / 2) & 1);
+    Bytes out(4 * in.size(), 0xCC);
+    const int32_t n = PictPackRow(in.data(), len, out.data());
+    EXPECT_LE(n, 2 * len + 2) << len;
+    for (size_t i = static_cast<size_t>(n); i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << "wrote past " << n;
+  }
+}
+
+}  // namespace

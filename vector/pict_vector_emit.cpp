@@ -1,0 +1,340 @@
+#include "pict_vector_emit.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "pict_bytes.h"
+#include "pict_kernel.h"
+#include "pict_result.h"
+
+namespace {
+
+// x87 builds keep intermediates in 80 bits; storing each step rounds it to
+// its declared type, so every target writes the same coordinates.
+#if FLT_EVAL_METHOD != 0
+inline float AsFloat(float v) {
+  volatile float r = v;
+  return r;
+}
+inline double AsDouble(double v) {
+  volatile double r = v;
+  return r;
+}
+#else
+inline float AsFloat(float v) { return v; }
+inline double AsDouble(double v) { return v; }
+#endif
+
+// Truncates toward zero and keeps the low 16 bits as a signed value, as a
+// wide integer conversion followed by a 16-bit store would; nothing is
+// clamped. Values beyond any integer (NaN, infinities) give 0.
+int16_t Low16(double value) {
+  double t = std::trunc(value);
+  if (!std::isfinite(t)) return 0;
+  t = std::fmod(t, 65536.0);  // exact; |t| < 65536 keeps the low bits
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(t)));
+}
+
+// White is written as black, for pens, text and backgrounds alike.
+uint32_t VisibleColour(uint32_t colour) { return colour == 0xFFFFFFu ? 0u : colour; }
+
+// A record assembled at the start of the writer's buffer and written with
+// one krnWrite. No record comes near the buffer's size (the longest is a
+// LongText of 255 characters, 262 bytes).
+class Record {
+ public:
+  explicit Record(PictVectorWriter* writer) : writer_(writer), at_(writer->buffer) {}
+
+  void Word(uint32_t value) {
+    PictPutBe16(at_, value);
+    at_ += 2;
+  }
+  void Point(PictPoint p) {
+    Word(static_cast<uint16_t>(p.v));
+    Word(static_cast<uint16_t>(p.h));
+  }
+  void Byte(uint8_t value) { *at_++ = value; }
+  // Red, green, blue as 16-bit components, each byte doubled (0x99 -> 0x9999).
+  void Colour(uint32_t colour) {
+    Word((colour & 0xFFu) * 0x101u);
+    Word(((colour >> 8) & 0xFFu) * 0x101u);
+    Word(((colour >> 16) & 0xFFu) * 0x101u);
+  }
+  [[nodiscard]] int32_t Write() {
+    return PictVectorPut(writer_, static_cast<int32_t>(at_ - writer_->buffer));
+  }
+
+ private:
+  PictVectorWriter* writer_;
+  uint8_t* at_;
+};
+
+// Writes an RGB colour record (RGBFgCol 0x001A or RGBBkCol 0x001B) when the
+// stored colour, white taken as black, differs from the one the file holds,
+// or when forced; the recorded colour follows.
+[[nodiscard]] int32_t SyncColour(PictVectorWriter* w, uint16_t opcode, uint32_t stored,
+                                 int32_t forced, uint32_t* recorded) {
+  const uint32_t colour = VisibleColour(stored);
+  if (!forced && colour == *recorded) return kPictOk;
+  *recorded = colour;
+  Record record(w);
+  record.Word(opcode);
+  record.Colour(colour);
+  return record.Write();
+}
+
+const VecPoint* PointAt(const VectorDrawing* d, const PictVectorWriter* w, int32_t index) {
+  return static_cast<const VecPoint*>(w->api.Q_VecArrayGet(&d->points, index));
+}
+const VecPenDesc* PenAt(const VectorDrawing* d, const PictVectorWriter* w, int32_t index) {
+  return static_cast<const VecPenDesc*>(w->api.Q_VecArrayGet(&d->pens, index));
+}
+const VecBrushDesc* BrushAt(const VectorDrawing* d, const PictVectorWriter* w, int32_t index) {
+  return static_cast<const VecBrushDesc*>(w->api.Q_VecArrayGet(&d->brushes, index));
+}
+
+PictPoint MapStored(const PictVectorWriter* w, const VectorDrawing* d, const VecPoint* p) {
+  return PictMapPoint(w, d, p->x, p->y);
+}
+
+// Closed shapes: which state goes to the file and which verb draws, by the
+// stored pen (no-line or not) and brush (hollow or not).
+struct ShapeVerb {
+  bool pen;
+  bool brush;
+  uint16_t polygonOp;
+  uint16_t ovalOp;
+};
+// Index: 2 for a no-line pen, plus 1 for a hollow brush.
+constexpr ShapeVerb kShapeVerbs[4] = {
+    {true, true, 0x0071, 0x0051},    // paint
+    {true, false, 0x0070, 0x0050},   // frame
+    {false, true, 0x0074, 0x0054},   // fill
+    {false, false, 0x0074, 0x0054},  // fill
+};
+
+// Fetches a closed shape's pen and brush (-13 before anything is written
+// when either is missing), writes the state its verb needs and returns the
+// verb; null with *result set on failure.
+const ShapeVerb* EmitShapeState(const VectorDrawing* d, PictVectorWriter* w, int32_t penIndex,
+                                int32_t brushIndex, int32_t* result) {
+  const VecPenDesc* pen = PenAt(d, w, penIndex);
+  const VecBrushDesc* brush = BrushAt(d, w, brushIndex);
+  if (pen == nullptr || brush == nullptr) {
+    *result = kPictErrMissingRef;
+    return nullptr;
+  }
+  const ShapeVerb* verb =
+      &kShapeVerbs[(pen->style == kVecPenNoLine ? 2 : 0) + (brush->style == kVecBrushHollow ? 1 : 0)];
+  *result = kPictOk;
+  if (verb->pen) *result = PictEmitPen(w, pen);
+  if (*result == kPictOk && verb->brush) *result = PictEmitBrush(w, brush);
+  return *result == kPictOk ? verb : nullptr;
+}
+
+// The bounding rectangle of an ellipse, first corner (centre - radii) as top
+// and left, second (centre + radii) as bottom and right, in that order
+// whatever the radii's signs.
+void PutEllipseRect(Record* record, const PictVectorWriter* w, const VectorDrawing* d,
+                    const VecPoint* centre, float rx, float ry) {
+  record->Point(PictMapPoint(w, d, AsFloat(centre->x - rx), AsFloat(centre->y - ry)));
+  record->Point(PictMapPoint(w, d, AsFloat(centre->x + rx), AsFloat(centre->y + ry)));
+}
+
+}  // namespace
+
+int32_t PictVectorPut(PictVectorWriter* writer, int32_t size) {
+  return krnWrite(writer->file, writer->buffer, size) == size ? kPictOk : kPictErrShortWrite;
+}
+
+float PictVectorScale(const VectorDrawing* drawing, int16_t* width, int16_t* height) {
+  const float w = AsFloat(drawing->extentMax.x - drawing->extentMin.x);
+  const float h = AsFloat(drawing->extentMax.y - drawing->extentMin.y);
+  float scale = 0.0f;
+  if (w > 0.0f && h > 0.0f) scale = AsFloat(w > h ? 8636.0f / w : 8636.0f / h);
+  *width = Low16(AsFloat(AsFloat(w * scale) + 0.5f));
+  *height = Low16(AsFloat(AsFloat(h * scale) + 0.5f));
+  return scale;
+}
+
+PictPoint PictMapPoint(const PictVectorWriter* writer, const VectorDrawing* drawing, float x,
+                       float y) {
+  const double scale = writer->scale;
+  const double dx = AsDouble(double{AsFloat(x)} - double{drawing->extentMin.x});
+  const double dy = AsDouble(double{drawing->extentMax.y} - double{AsFloat(y)});
+  PictPoint p;
+  p.h = Low16(AsDouble(AsDouble(dx * scale) + 0.5));
+  p.v = Low16(AsDouble(AsDouble(dy * scale) + 0.5));
+  return p;
+}
+
+int32_t PictEmitPen(PictVectorWriter* writer, const VecPenDesc* pen) {
+  if (pen == nullptr) return kPictErrMissingRef;
+  if (int32_t r = SyncColour(writer, 0x001A, pen->colour, writer->penForced, &writer->pen.colour);
+      r != kPictOk) {
+    return r;
+  }
+  if (writer->penForced || pen->width != writer->pen.width) {
+    writer->pen.width = pen->width;
+    Record record(writer);
+    record.Word(0x0007);  // PnSize: height, width
+    record.Word(static_cast<uint16_t>(pen->width));
+    record.Word(static_cast<uint16_t>(pen->width));
+    if (int32_t r = record.Write(); r != kPictOk) return r;
+  }
+  writer->penForced = 0;
+  return kPictOk;
+}
+
+int32_t PictEmitBrush(PictVectorWriter* writer, const VecBrushDesc* brush) {
+  if (brush == nullptr) return kPictErrMissingRef;
+  if (int32_t r = SyncColour(writer, 0x001B, brush->colour, writer->brushForced,
+                             &writer->brush.colour);
+      r != kPictOk) {
+    return r;
+  }
+  writer->brushForced = 0;
+  return kPictOk;
+}
+
+int32_t PictEmitLine(const VectorDrawing* drawing, PictVectorWriter* writer,
+                     const VecObject* object) {
+  // The pen's style is not consulted: a no-line pen still gives a Line.
+  if (int32_t r = PictEmitPen(writer, PenAt(drawing, writer, object->u.line.pen)); r != kPictOk) {
+    return r;
+  }
+  const VecPoint* start = PointAt(drawing, writer, object->u.line.start);
+  const VecPoint* end = PointAt(drawing, writer, object->u.line.end);
+  if (start == nullptr || end == nullptr) return kPictErrMissingRef;
+  Record record(writer);
+  record.Word(0x0020);  // Line
+  record.Point(MapStored(writer, drawing, start));
+  record.Point(MapStored(writer, drawing, end));
+  return record.Write();
+}
+
+int32_t PictEmitText(const VectorDrawing* drawing, PictVectorWriter* writer,
+                     const VecObject* object) {
+  // The count is one byte: longer text is shortened so that the count and
+  // the bytes that follow agree.
+  const char* text = object->u.text.text.text;
+  int32_t n = 0;
+  if (text != nullptr) {
+    while (n < kPictVectorMaxText && text[n] != '\0') ++n;
+  }
+  if (n < 1) return kPictOk;
+
+  // The text colour becomes the pen colour; the size stays what the file has.
+  VecPenDesc pen{};
+  pen.width = writer->pen.width;
+  pen.colour = object->u.text.colour;
+  if (int32_t r = PictEmitPen(writer, &pen); r != kPictOk) return r;
+
+  const int16_t size =
+      Low16(AsDouble(AsDouble(double{object->u.text.height} * double{writer->scale}) + 0.5));
+  if (writer->textSizeForced || size != writer->textSize) {
+    writer->textSize = size;
+    writer->textSizeForced = 0;
+    Record record(writer);
+    record.Word(0x000D);  // TxSize
+    record.Word(static_cast<uint16_t>(size));
+    if (int32_t r = record.Write(); r != kPictOk) return r;
+  }
+
+  const VecPoint* origin = PointAt(drawing, writer, object->u.text.origin);
+  if (origin == nullptr) return kPictErrMissingRef;
+  Record record(writer);
+  record.Word(0x0028);  // LongText
+  record.Point(MapStored(writer, drawing, origin));
+  record.Byte(static_cast<uint8_t>(n));
+  for (int32_t i = 0; i < n; ++i) record.Byte(static_cast<uint8_t>(text[i]));
+  if ((7 + n) % 2 != 0) record.Byte(0);  // records keep an even length
+  return record.Write();
+}
+
+int32_t PictEmitPolygon(const VectorDrawing* drawing, PictVectorWriter* writer,
+                        const VecObject* object) {
+  int32_t r = kPictOk;
+  const ShapeVerb* verb =
+      EmitShapeState(drawing, writer, object->u.polygon.pen, object->u.polygon.brush, &r);
+  if (verb == nullptr) return r;
+
+  PictPoint corners[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const VecPoint* p = PointAt(drawing, writer, object->u.polygon.points[i]);
+    if (p == nullptr) return kPictErrMissingRef;
+    corners[i] = MapStored(writer, drawing, p);
+  }
+  // The published polygon: size word (itself, the box and four points),
+  // bounding box top, left, bottom, right, then the points.
+  PictPoint low = corners[0];
+  PictPoint high = corners[0];
+  for (const PictPoint& c : corners) {
+    if (c.v < low.v) low.v = c.v;
+    if (c.h < low.h) low.h = c.h;
+    if (c.v > high.v) high.v = c.v;
+    if (c.h > high.h) high.h = c.h;
+  }
+  Record record(writer);
+  record.Word(verb->polygonOp);
+  record.Word(2 + 8 + 4 * 4);
+  record.Point(low);
+  record.Point(high);
+  for (const PictPoint& c : corners) record.Point(c);
+  return record.Write();
+}
+
+int32_t PictEmitOval(const VectorDrawing* drawing, PictVectorWriter* writer,
+                     const VecObject* object) {
+  int32_t r = kPictOk;
+  const ShapeVerb* verb =
+      EmitShapeState(drawing, writer, object->u.elliptical.pen, object->u.elliptical.brush, &r);
+  if (verb == nullptr) return r;
+
+  const VecPoint* centre = PointAt(drawing, writer, object->u.elliptical.centre);
+  if (centre == nullptr) return kPictErrMissingRef;
+  Record record(writer);
+  record.Word(verb->ovalOp);
+  PutEllipseRect(&record, writer, drawing, centre, object->u.elliptical.rx,
+                 object->u.elliptical.ry);
+  return record.Write();
+}
+
+int32_t PictEmitArc(const VectorDrawing* drawing, PictVectorWriter* writer,
+                    const VecObject* object) {
+  // Arcs are outlines: the brush and the pen's style are not consulted.
+  if (int32_t r = PictEmitPen(writer, PenAt(drawing, writer, object->u.elliptical.pen));
+      r != kPictOk) {
+    return r;
+  }
+  const VecPoint* centre = PointAt(drawing, writer, object->u.elliptical.centre);
+  if (centre == nullptr) return kPictErrMissingRef;
+  const VecPoint* start = PointAt(drawing, writer, object->u.elliptical.start);
+  if (start == nullptr) return kPictErrMissingRef;
+  const VecPoint* end = PointAt(drawing, writer, object->u.elliptical.end);
+  if (end == nullptr) return kPictErrMissingRef;
+
+  Record record(writer);
+  record.Word(0x0060);  // frameArc
+  PutEllipseRect(&record, writer, drawing, centre, object->u.elliptical.rx,
+                 object->u.elliptical.ry);
+  // The second angle is the end point's own direction, not an extent.
+  record.Word(static_cast<uint16_t>(PictArcAngle(start, centre)));
+  record.Word(static_cast<uint16_t>(PictArcAngle(end, centre)));
+  return record.Write();
+}
+
+int32_t PictArcAngle(const VecPoint* point, const VecPoint* centre) {
+  const float dx = AsFloat(point->x - centre->x);
+  const float dy = AsFloat(point->y - centre->y);
+  if (dy == 0.0f) return point->x > centre->x ? 0 : 180;
+  if (dx == 0.0f) return point->y > centre->y ? 90 : 270;
+  const double pi = std::acos(-1.0);
+  const double ratio = std::fabs(AsFloat(dy / dx));
+  const double degrees = AsDouble(AsDouble(std::atan(ratio) / pi) * 180.0f);
+  const int32_t a = Low16(AsDouble(degrees + 0.5f));  // 0 to 90
+  if (point->x > centre->x && point->y > centre->y) return a;
+  if (point->x < centre->x && point->y > centre->y) return 180 - a;
+  if (point->x < centre->x && point->y < centre->y) return 180 + a;
+  return 360 - a;
+}
