@@ -123,7 +123,7 @@ bool LooksPacked(const uint8_t* v, size_t n, const MapRows& packed) {
     i += 1 + c;
     ++rows;
   }
-  return rows > 0 && (rows == packed.rows || i < n);
+  return rows > 0;
 }
 
 // After the walk stopped inside a map's opcode: the colour table (kept in

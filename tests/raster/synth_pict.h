@@ -23,7 +23,8 @@ struct Synth {
   int packType = -1;           // -1: the usual one for the depth
   int mapWidth = 0;            // 0: width; else the maps' own width (frame keeps width)
   int colours = 0;             // 0: 1 << depth (at most 256)
-  Bytes maskRegion = {0, 10, 0, 0, 0, 0, 0, 2, 0, 2};  // for the Rgn opcodes
+  Bytes maskRegion;            // for the Rgn opcodes; empty: a 10-byte rectangle
+  bool endOpcode = true;       // false: the picture stops after its rows
 };
 
 struct SynthPixel {
@@ -59,7 +60,7 @@ inline Bytes BuildSynth(const Synth& s, std::vector<std::vector<SynthPixel>>* wa
     PixMapSpec m;
     m.bounds = Rect{y0, 0, y1, mw};
     m.src = m.dst = Rect{y0, 0, y1, std::min(mw, s.width)};
-    m.maskRegion = s.maskRegion;
+    m.maskRegion = s.maskRegion.empty() ? Bytes{0, 10, 0, 0, 0, 0, 0, 2, 0, 2} : s.maskRegion;
     if (direct) {
       m.opcode = s.opcode != 0 ? s.opcode : 0x009A;
       m.pixelSize = s.depth == 16 ? 16 : 32;
@@ -136,6 +137,7 @@ inline Bytes BuildSynth(const Synth& s, std::vector<std::vector<SynthPixel>>* wa
       }
     }
   }
+  if (!s.endOpcode) return b.bytes;
   if (s.version == 1) b.End1(); else b.End();
   return b.bytes;
 }

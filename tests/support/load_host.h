@@ -99,11 +99,12 @@ inline int32_t PICT_CDECL CollectRow(ImageInfo* info, BitmapRecord*, const uint8
 }
 }  // namespace detail
 
-// fltLoad on a file the kernel can open by name (e.g. a MemFile's).
-inline Loaded LoadFile(const char* name, const Bytes& bytesForInfo, const LoadOptions& o = {}) {
+// fltLoad alone on a file the kernel can open by name (e.g. a MemFile's),
+// with the ImageInfo a host got from fltInfo. The palette is freed.
+inline Loaded LoadWithInfo(const char* name, const ImageInfo& info, const LoadOptions& o = {}) {
   Loaded out;
-  out.infoResult = InfoOf(bytesForInfo, &out.info);
-  if (o.info != nullptr) out.info = *o.info;
+  out.infoResult = 1;
+  out.info = info;
   out.bitmap.width = out.info.width;
   out.bitmap.height = out.info.height;
   out.bitmap.bitsPerPixel = o.bitmapBits != 0 ? o.bitmapBits : out.info.bitsPerPixel;
@@ -129,6 +130,15 @@ inline Loaded LoadFile(const char* name, const Bytes& bytesForInfo, const LoadOp
     krnFreePalette(out.bitmap.palette);
     out.bitmap.palette = nullptr;
   }
+  return out;
+}
+
+// fltInfo on the bytes, then fltLoad on the named file.
+inline Loaded LoadFile(const char* name, const Bytes& bytesForInfo, const LoadOptions& o = {}) {
+  ImageInfo info{};
+  const int32_t infoResult = InfoOf(bytesForInfo, &info);
+  Loaded out = LoadWithInfo(name, o.info != nullptr ? *o.info : info, o);
+  out.infoResult = infoResult;
   return out;
 }
 
