@@ -14,20 +14,21 @@ uint32_t RgbColourAt(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[2]} << 8) | (uint32_t{p[4]} << 16);
 }
 
-// 6 bytes: components; 4 bytes: a classic colour value. Returns false for
-// any other length.
-bool ColourOf(const OpcodeStream& s, uint32_t fallback, uint32_t* colour) {
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// 6 bytes: components; 4 bytes: a classic colour value (`fallback` for an
+// unknown one). A colour taken marks the pen or brush as changed; other
+// lengths change nothing.
+void TakeColour(const OpcodeStream& s, uint32_t fallback, uint32_t* colour, int32_t* index) {
   if (s.dataLength == 6) {
     *colour = RgbColourAt(s.data);
   } else if (s.dataLength == 4) {
     *colour = VecClassicColour(PictBe32(s.data), fallback);
   } else {
-    return false;
+    return;
   }
-  return true;
+  *index = -1;
 }
-
-constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 
 // The record's size as the library knows it: 68 bytes, whatever padding a
 // 64-bit build puts after the text pointer's slot.
@@ -86,18 +87,14 @@ int32_t VecOpPenSize(PictVectorReader* reader) {
 }
 
 int32_t VecOpFgColor(PictVectorReader* reader) {
-  uint32_t colour;
-  if (!ColourOf(reader->stream, kBlack, &colour)) return kPictOk;
-  reader->state.pen.colour = colour;
-  reader->state.penIndex = -1;
+  DrawState& st = reader->state;
+  TakeColour(reader->stream, kBlack, &st.pen.colour, &st.penIndex);
   return kPictOk;
 }
 
 int32_t VecOpBkColor(PictVectorReader* reader) {
-  uint32_t colour;
-  if (!ColourOf(reader->stream, kWhite, &colour)) return kPictOk;
-  reader->state.brush.colour = colour;
-  reader->state.brushIndex = -1;
+  DrawState& st = reader->state;
+  TakeColour(reader->stream, kWhite, &st.brush.colour, &st.brushIndex);
   return kPictOk;
 }
 

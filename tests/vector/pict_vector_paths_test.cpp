@@ -240,6 +240,29 @@ TEST(VectorPaths, LibraryFailuresArePassedThrough) {
   EXPECT_GT(failures, 3);
 }
 
+// Damaged pictures: bytes of a valid one overwritten at random (fixed seed).
+// Every result is a code from the table or the library's, and the load gives
+// back everything it took (the listener checks handles and blocks).
+TEST(VectorPaths, MutatedPicturesFailCleanly) {
+  const Bytes base = SmallDrawing();
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  for (int round = 0; round < 20000; ++round) {
+    Bytes b = base;
+    const int changes = 1 + static_cast<int>(next() % 4);
+    for (int k = 0; k < changes; ++k) {
+      const size_t at = 512 + next() % (b.size() - 512);
+      b[at] = static_cast<uint8_t>(next() % 4 == 0 ? 0xFF : next());
+    }
+    MemFile file(b);
+    VectorDrawing d;
+    Q_VecInit(&d);
+    const int32_t r = VectorLoad(file.name(), &d);
+    Q_VecFree(&d);
+    ASSERT_TRUE(r == 1 || r == -1 || r == -7 || r == -9) << "round " << round << " gave " << r;
+  }
+}
+
 struct CorpusCase {
   const char* file;
   int32_t lines, texts, polygons, ellipticals;
