@@ -35,7 +35,16 @@ void* Reallocate(void* block, size_t bytes) {
   return AllocationFails() ? nullptr : std::realloc(block, bytes);
 }
 
-bool IsDrawing(const VectorDrawing* d) { return d != nullptr && d->magic == kVecDrawingMagic; }
+// A drawing made by Q_VecInit, whose arrays still have the element sizes
+// every copy into them relies on.
+bool IsDrawing(const VectorDrawing* d) {
+  return d != nullptr && d->magic == kVecDrawingMagic &&
+         d->objects.elementSize == static_cast<int32_t>(sizeof(VecObject)) &&
+         d->points.elementSize == static_cast<int32_t>(sizeof(VecPoint)) &&
+         d->pens.elementSize == static_cast<int32_t>(sizeof(VecPenDesc)) &&
+         d->fonts.elementSize == static_cast<int32_t>(sizeof(VecFontDesc)) &&
+         d->brushes.elementSize == static_cast<int32_t>(sizeof(VecBrushDesc));
+}
 
 void InitArray(VecArray* a, int32_t elementSize) {
   std::memset(a, 0, sizeof *a);

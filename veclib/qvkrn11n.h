@@ -237,8 +237,9 @@ enum { kVecDrawingMagic = 0x43455651u };  // "QVEC"
 
 // Entry points. Results: 1 success; Add calls for pens, brushes and fonts
 // return the new index or -1; the other calls return -1 when memory runs out
-// and -2 for a null argument, a drawing never initialised or (GetSize) an
-// option it does not know. A failed call changes nothing (Q_VecCopy: below).
+// and -2 for a null argument, a drawing never initialised (or whose array
+// element sizes were changed) or (GetSize) an option it does not know. A
+// failed call changes nothing (Q_VecCopy: below).
 //
 // Q_VecInit      makes any storage an empty drawing; it releases nothing, so
 //                a drawing that holds elements is passed to Q_VecFree first.

@@ -19,50 +19,57 @@ struct OpcodeRange {
   uint8_t n;
 };
 
-// Every one-byte opcode, in published order. Length words of the reserved
-// and text-layout opcodes (0x24-0x27, 0x2C-0x2F, 0x92-0x97, 0x9C-0x9F,
-// 0xA2-0xAF) count only the bytes after them; clip, polygon and region
-// sizes count themselves. Bitmaps, pixel maps and pixel patterns are refused.
+// Every opcode, in published order. Length words of the reserved and
+// text-layout opcodes (0x24-0x27, 0x2C-0x2F, 0x92-0x97, 0x9C-0x9F,
+// 0xA2-0xAF) count only the bytes after them; clip, polygon and region sizes
+// (and those of the reserved 0x75-0x77 and 0x85-0x87) count themselves.
+// Refused: pixel patterns, bitmaps and pixel maps, QuickTime images, and a
+// picture header or version opcode inside the picture. The other reserved
+// opcodes carry the lengths the format reserves for them and are passed over.
 constexpr OpcodeRange kOpcodeRanges[] = {
-    {0x00, 0x00, OpcodeData::kFixed, 0},       {0x01, 0x01, OpcodeData::kRegion, 0},
-    {0x02, 0x02, OpcodeData::kFixed, 8},       {0x03, 0x03, OpcodeData::kFixed, 2},
-    {0x04, 0x04, OpcodeData::kFixed, 1},       {0x05, 0x05, OpcodeData::kFixed, 2},
-    {0x06, 0x07, OpcodeData::kFixed, 4},       {0x08, 0x08, OpcodeData::kFixed, 2},
-    {0x09, 0x0A, OpcodeData::kFixed, 8},       {0x0B, 0x0C, OpcodeData::kFixed, 4},
-    {0x0D, 0x0D, OpcodeData::kFixed, 2},       {0x0E, 0x0F, OpcodeData::kFixed, 4},
-    {0x10, 0x10, OpcodeData::kFixed, 8},       {0x11, 0x11, OpcodeData::kFixed, 1},
-    {0x12, 0x14, OpcodeData::kRefused, 0},     {0x15, 0x16, OpcodeData::kFixed, 2},
-    {0x17, 0x19, OpcodeData::kFixed, 0},       {0x1A, 0x1B, OpcodeData::kFixed, 6},
-    {0x1C, 0x1C, OpcodeData::kFixed, 0},       {0x1D, 0x1D, OpcodeData::kFixed, 6},
-    {0x1E, 0x1E, OpcodeData::kFixed, 0},       {0x1F, 0x1F, OpcodeData::kFixed, 6},
-    {0x20, 0x20, OpcodeData::kFixed, 8},       {0x21, 0x21, OpcodeData::kFixed, 4},
-    {0x22, 0x22, OpcodeData::kFixed, 6},       {0x23, 0x23, OpcodeData::kFixed, 2},
-    {0x24, 0x27, OpcodeData::kWordLength, 0},  {0x28, 0x28, OpcodeData::kCountByte, 5},
-    {0x29, 0x2A, OpcodeData::kCountByte, 2},   {0x2B, 0x2B, OpcodeData::kCountByte, 3},
-    {0x2C, 0x2F, OpcodeData::kWordLength, 0},  {0x30, 0x37, OpcodeData::kFixed, 8},
-    {0x38, 0x3F, OpcodeData::kFixed, 0},       {0x40, 0x47, OpcodeData::kFixed, 8},
-    {0x48, 0x4F, OpcodeData::kFixed, 0},       {0x50, 0x57, OpcodeData::kFixed, 8},
-    {0x58, 0x5F, OpcodeData::kFixed, 0},       {0x60, 0x67, OpcodeData::kFixed, 12},
-    {0x68, 0x6F, OpcodeData::kFixed, 4},       {0x70, 0x74, OpcodeData::kRegion, 0},
-    {0x75, 0x77, OpcodeData::kRefused, 0},     {0x78, 0x7F, OpcodeData::kFixed, 0},
-    {0x80, 0x84, OpcodeData::kRegion, 0},      {0x85, 0x87, OpcodeData::kRefused, 0},
-    {0x88, 0x8F, OpcodeData::kFixed, 0},       {0x90, 0x91, OpcodeData::kRefused, 0},
-    {0x92, 0x97, OpcodeData::kWordLength, 0},  {0x98, 0x9B, OpcodeData::kRefused, 0},
-    {0x9C, 0x9F, OpcodeData::kWordLength, 0},  {0xA0, 0xA0, OpcodeData::kFixed, 2},
-    {0xA1, 0xA1, OpcodeData::kLongComment, 0}, {0xA2, 0xAF, OpcodeData::kWordLength, 0},
-    {0xB0, 0xCF, OpcodeData::kFixed, 0},       {0xD0, 0xFE, OpcodeData::kLongSkip, 0},
-    {0xFF, 0xFF, OpcodeData::kFixed, 0},
+    {0x0000, 0x0000, OpcodeData::kFixed, 0},       {0x0001, 0x0001, OpcodeData::kRegion, 0},
+    {0x0002, 0x0002, OpcodeData::kFixed, 8},       {0x0003, 0x0003, OpcodeData::kFixed, 2},
+    {0x0004, 0x0004, OpcodeData::kFixed, 1},       {0x0005, 0x0005, OpcodeData::kFixed, 2},
+    {0x0006, 0x0007, OpcodeData::kFixed, 4},       {0x0008, 0x0008, OpcodeData::kFixed, 2},
+    {0x0009, 0x000A, OpcodeData::kFixed, 8},       {0x000B, 0x000C, OpcodeData::kFixed, 4},
+    {0x000D, 0x000D, OpcodeData::kFixed, 2},       {0x000E, 0x000F, OpcodeData::kFixed, 4},
+    {0x0010, 0x0010, OpcodeData::kFixed, 8},       {0x0011, 0x0011, OpcodeData::kFixed, 1},
+    {0x0012, 0x0014, OpcodeData::kRefused, 0},     {0x0015, 0x0016, OpcodeData::kFixed, 2},
+    {0x0017, 0x0019, OpcodeData::kFixed, 0},       {0x001A, 0x001B, OpcodeData::kFixed, 6},
+    {0x001C, 0x001C, OpcodeData::kFixed, 0},       {0x001D, 0x001D, OpcodeData::kFixed, 6},
+    {0x001E, 0x001E, OpcodeData::kFixed, 0},       {0x001F, 0x001F, OpcodeData::kFixed, 6},
+    {0x0020, 0x0020, OpcodeData::kFixed, 8},       {0x0021, 0x0021, OpcodeData::kFixed, 4},
+    {0x0022, 0x0022, OpcodeData::kFixed, 6},       {0x0023, 0x0023, OpcodeData::kFixed, 2},
+    {0x0024, 0x0027, OpcodeData::kWordLength, 0},  {0x0028, 0x0028, OpcodeData::kCountByte, 5},
+    {0x0029, 0x002A, OpcodeData::kCountByte, 2},   {0x002B, 0x002B, OpcodeData::kCountByte, 3},
+    {0x002C, 0x002F, OpcodeData::kWordLength, 0},  {0x0030, 0x0037, OpcodeData::kFixed, 8},
+    {0x0038, 0x003F, OpcodeData::kFixed, 0},       {0x0040, 0x0047, OpcodeData::kFixed, 8},
+    {0x0048, 0x004F, OpcodeData::kFixed, 0},       {0x0050, 0x0057, OpcodeData::kFixed, 8},
+    {0x0058, 0x005F, OpcodeData::kFixed, 0},       {0x0060, 0x0067, OpcodeData::kFixed, 12},
+    {0x0068, 0x006F, OpcodeData::kFixed, 4},       {0x0070, 0x0077, OpcodeData::kRegion, 0},
+    {0x0078, 0x007F, OpcodeData::kFixed, 0},       {0x0080, 0x0087, OpcodeData::kRegion, 0},
+    {0x0088, 0x008F, OpcodeData::kFixed, 0},       {0x0090, 0x0091, OpcodeData::kRefused, 0},
+    {0x0092, 0x0097, OpcodeData::kWordLength, 0},  {0x0098, 0x009B, OpcodeData::kRefused, 0},
+    {0x009C, 0x009F, OpcodeData::kWordLength, 0},  {0x00A0, 0x00A0, OpcodeData::kFixed, 2},
+    {0x00A1, 0x00A1, OpcodeData::kLongComment, 0}, {0x00A2, 0x00AF, OpcodeData::kWordLength, 0},
+    {0x00B0, 0x00CF, OpcodeData::kFixed, 0},       {0x00D0, 0x00FE, OpcodeData::kLongSkip, 0},
+    {0x00FF, 0x00FF, OpcodeData::kFixed, 0},       {0x0100, 0x01FF, OpcodeData::kFixed, 2},
+    {0x0200, 0x02FE, OpcodeData::kHighByteTwice, 0}, {0x02FF, 0x02FF, OpcodeData::kRefused, 0},
+    {0x0300, 0x0BFF, OpcodeData::kHighByteTwice, 0}, {0x0C00, 0x0C00, OpcodeData::kRefused, 0},
+    {0x0C01, 0x7EFF, OpcodeData::kHighByteTwice, 0}, {0x7F00, 0x7FFF, OpcodeData::kFixed, 254},
+    {0x8000, 0x80FF, OpcodeData::kFixed, 0},       {0x8100, 0x81FF, OpcodeData::kLongSkip, 0},
+    {0x8200, 0x8201, OpcodeData::kRefused, 0},     {0x8202, 0xFFFF, OpcodeData::kLongSkip, 0},
 };
 
-constexpr bool RangesCoverEveryByte() {
+constexpr bool RangesCoverEveryOpcode() {
   uint32_t next = 0;
   for (const OpcodeRange& e : kOpcodeRanges) {
     if (e.lo != next || e.hi < e.lo) return false;
     next = uint32_t{e.hi} + 1;
   }
-  return next == 0x100;
+  return next == 0x10000;
 }
-static_assert(RangesCoverEveryByte(), "opcode table must cover 0x00-0xFF in order");
+static_assert(RangesCoverEveryOpcode(), "opcode table must cover 0x0000-0xFFFF in order");
 
 // Bytes read before the length of a prefixed opcode is known.
 int32_t PrefixBytes(OpcodeDataRule rule) {
@@ -119,13 +126,16 @@ int32_t Reserve(OpcodeStream* s, int32_t length) {
 }  // namespace
 
 OpcodeDataRule OpcodeStreamRule(uint32_t opcode) {
-  if (opcode > 0xFF) return OpcodeDataRule{OpcodeData::kRefused, 0};
+  if (opcode > 0xFFFF) return OpcodeDataRule{OpcodeData::kRefused, 0};
   size_t lo = 0, hi = sizeof kOpcodeRanges / sizeof kOpcodeRanges[0] - 1;
   while (lo < hi) {  // first range whose hi >= opcode
     const size_t mid = (lo + hi) / 2;
     if (kOpcodeRanges[mid].hi < opcode) lo = mid + 1; else hi = mid;
   }
-  return OpcodeDataRule{kOpcodeRanges[lo].kind, kOpcodeRanges[lo].n};
+  const OpcodeRange& e = kOpcodeRanges[lo];
+  if (e.kind == OpcodeData::kHighByteTwice)
+    return OpcodeDataRule{OpcodeData::kFixed, static_cast<uint8_t>((opcode >> 8) * 2)};
+  return OpcodeDataRule{e.kind, e.n};
 }
 
 void OpcodeStreamInit(OpcodeStream* stream) {

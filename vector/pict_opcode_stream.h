@@ -29,7 +29,8 @@ void OpcodeStreamClose(OpcodeStream* stream);
 // Returns 1 or -7.
 [[nodiscard]] int32_t OpcodeStreamReadHeader(OpcodeStream* stream);
 // Fetches the next opcode and its data. Returns 1; -7 when the file ends
-// early or a length is impossible; -9 for an opcode the reader refuses; -1
+// early or a length is impossible; -9 for an opcode the reader refuses
+// (pixel patterns, bitmaps, pixel maps, QuickTime images); -1
 // when the buffer cannot grow.
 [[nodiscard]] int32_t OpcodeStreamNext(OpcodeStream* stream);
 
@@ -42,6 +43,7 @@ enum class OpcodeData : uint8_t {
   kLongComment,   // kind word, size word, payload: 4 + size
   kLongSkip,      // 4-byte length, then that many bytes, skipped and not kept
   kRefused,       // the read ends with -9
+  kHighByteTwice, // reserved two-byte opcodes: (opcode >> 8) * 2 bytes
 };
 
 struct OpcodeDataRule {
@@ -49,7 +51,7 @@ struct OpcodeDataRule {
   uint8_t n;
 };
 
-// The rule for one opcode (any value; above 0xFF is refused).
+// The rule for one opcode; kHighByteTwice comes back as kFixed with its n.
 OpcodeDataRule OpcodeStreamRule(uint32_t opcode);
 
 #endif

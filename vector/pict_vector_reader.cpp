@@ -23,7 +23,8 @@ struct Dispatch {
 constexpr Dispatch kDispatch[] = {
     {0x07, VecOpPenSize},  {0x0D, VecOpTextSize}, {0x0E, VecOpFgColor}, {0x0F, VecOpBkColor},
     {0x1A, VecOpFgColor},  {0x1B, VecOpBkColor},  {0x20, VecOpLine},    {0x22, VecOpLine},
-    {0x28, VecOpLongText}, {0x30, VecOpRect},     {0x31, VecOpRect},    {0x34, VecOpRect},
+    {0x28, VecOpLongText}, {0x29, VecOpRelativeText}, {0x2A, VecOpRelativeText},
+    {0x2B, VecOpRelativeText},                    {0x30, VecOpRect},    {0x31, VecOpRect},    {0x34, VecOpRect},
     {0x38, VecOpRect},     {0x39, VecOpRect},     {0x3C, VecOpRect},    {0x40, VecOpRect},
     {0x41, VecOpRect},     {0x44, VecOpRect},     {0x48, VecOpRect},    {0x49, VecOpRect},
     {0x4C, VecOpRect},     {0x50, VecOpOval},     {0x51, VecOpOval},    {0x54, VecOpOval},

@@ -18,6 +18,7 @@ struct DrawState {
   VecBrushDesc brush;
   int32_t brushIndex;
   int32_t textSize;
+  int32_t textV, textH;  // picture point of the last text, origin of relative texts
   VecPoint lastRect[2];  // first corner (left, -top), second (right, -bottom)
   VecPoint lastOval[2];
   VecPoint lastArc[2];
@@ -50,6 +51,8 @@ void PictVectorRelease(PictVectorReader* reader);
 [[nodiscard]] int32_t VecOpTextSize(PictVectorReader* reader);
 [[nodiscard]] int32_t VecOpLine(PictVectorReader* reader);
 [[nodiscard]] int32_t VecOpLongText(PictVectorReader* reader);
+// DHText, DVText, DHDVText: text placed relative to the last one.
+[[nodiscard]] int32_t VecOpRelativeText(PictVectorReader* reader);
 [[nodiscard]] int32_t VecOpRect(PictVectorReader* reader);
 [[nodiscard]] int32_t VecOpOval(PictVectorReader* reader);
 [[nodiscard]] int32_t VecOpArc(PictVectorReader* reader);

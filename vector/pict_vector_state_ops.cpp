@@ -14,20 +14,21 @@ uint32_t RgbColourAt(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[2]} << 8) | (uint32_t{p[4]} << 16);
 }
 
-// 6 bytes: components; 4 bytes: a classic colour value. Returns false for
-// any other length.
-bool ColourOf(const OpcodeStream& s, uint32_t fallback, uint32_t* colour) {
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// 6 bytes: components; 4 bytes: a classic colour value (`fallback` for an
+// unknown one). A colour taken marks the pen or brush as changed; other
+// lengths change nothing.
+void TakeColour(const OpcodeStream& s, uint32_t fallback, uint32_t* colour, int32_t* index) {
   if (s.dataLength == 6) {
     *colour = RgbColourAt(s.data);
   } else if (s.dataLength == 4) {
     *colour = VecClassicColour(PictBe32(s.data), fallback);
   } else {
-    return false;
+    return;
   }
-  return true;
+  *index = -1;
 }
-
-constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 
 // The record's size as the library knows it: 68 bytes, whatever padding a
 // 64-bit build puts after the text pointer's slot.
@@ -86,18 +87,14 @@ int32_t VecOpPenSize(PictVectorReader* reader) {
 }
 
 int32_t VecOpFgColor(PictVectorReader* reader) {
-  uint32_t colour;
-  if (!ColourOf(reader->stream, kBlack, &colour)) return kPictOk;
-  reader->state.pen.colour = colour;
-  reader->state.penIndex = -1;
+  DrawState& st = reader->state;
+  TakeColour(reader->stream, kBlack, &st.pen.colour, &st.penIndex);
   return kPictOk;
 }
 
 int32_t VecOpBkColor(PictVectorReader* reader) {
-  uint32_t colour;
-  if (!ColourOf(reader->stream, kWhite, &colour)) return kPictOk;
-  reader->state.brush.colour = colour;
-  reader->state.brushIndex = -1;
+  DrawState& st = reader->state;
+  TakeColour(reader->stream, kWhite, &st.brush.colour, &st.brushIndex);
   return kPictOk;
 }
 
@@ -128,11 +125,16 @@ int32_t VecOpLine(PictVectorReader* reader) {
   return reader->api.Q_VecAddLine(&reader->drawing, &line);
 }
 
-int32_t VecOpLongText(PictVectorReader* reader) {
-  const OpcodeStream& s = reader->stream;
-  if (s.dataLength < 5) return kPictOk;
-  const int32_t count = s.data[4];
-  if (count == 0 || count > s.dataLength - 5) return kPictOk;
+namespace {
+
+// One text at the picture point (v, h): a new "Arial" font, the pen colour,
+// width count * text size. The point becomes the origin of later relative
+// texts.
+int32_t DrawText(PictVectorReader* reader, int32_t v, int32_t h, const uint8_t* chars, int32_t count) {
+  DrawState& st = reader->state;
+  st.textV = v;
+  st.textH = h;
+  if (count == 0) return kPictOk;
 
   // Every text gets its own font; the picture's font opcodes are not used.
   VecFontDesc font{};
@@ -142,22 +144,46 @@ int32_t VecOpLongText(PictVectorReader* reader) {
   const int32_t fontIndex = reader->api.Q_VecAddFont(&reader->drawing, &font);
   if (fontIndex == -1) return kPictErrNoMemory;
 
-  const float size = static_cast<float>(reader->state.textSize);
+  const float size = static_cast<float>(st.textSize);
   VecTextDesc text{};
   text.head.size = kTextDescSize;
   text.head.kind = kVecKindText;
-  text.position = VecPointAt(s.data);
-  text.colour = reader->state.pen.colour;
+  text.position = VecPoint{static_cast<float>(h), static_cast<float>(-v), 0.0f, 0};
+  text.colour = st.pen.colour;
   text.font = fontIndex;
   text.width = static_cast<float>(count) * size;
   text.height = size;
 
-  auto* chars = static_cast<char*>(krnAlloc(count + 1));
-  if (chars == nullptr) return kPictErrNoMemory;
-  std::memcpy(chars, s.data + 5, static_cast<size_t>(count));
-  chars[count] = '\0';
-  text.text.text = chars;
+  auto* copy = static_cast<char*>(krnAlloc(count + 1));
+  if (copy == nullptr) return kPictErrNoMemory;
+  std::memcpy(copy, chars, static_cast<size_t>(count));
+  copy[count] = '\0';
+  text.text.text = copy;
   const int32_t r = reader->api.Q_VecAddText(&reader->drawing, &text);
-  krnFree(chars);
+  krnFree(copy);
   return r;
+}
+
+}  // namespace
+
+int32_t VecOpLongText(PictVectorReader* reader) {
+  const OpcodeStream& s = reader->stream;
+  if (s.dataLength < 5) return kPictOk;
+  const int32_t count = s.data[4];
+  if (count == 0 || count > s.dataLength - 5) return kPictOk;
+  return DrawText(reader, PictBe16Signed(s.data), PictBe16Signed(s.data + 2), s.data + 5, count);
+}
+
+int32_t VecOpRelativeText(PictVectorReader* reader) {
+  const OpcodeStream& s = reader->stream;
+  // DHText: dh; DVText: dv; DHDVText: dh, dv; unsigned bytes, then the count.
+  const int32_t head = s.opcode == 0x2B ? 3 : 2;
+  if (s.dataLength < head) return kPictOk;
+  const int32_t count = s.data[head - 1];
+  if (count > s.dataLength - head) return kPictOk;
+  // Without characters the text only moves the origin.
+  const DrawState& st = reader->state;
+  const int32_t dh = s.opcode == 0x2A ? 0 : s.data[0];
+  const int32_t dv = s.opcode == 0x29 ? 0 : s.data[head - 2];
+  return DrawText(reader, st.textV + dv, st.textH + dh, s.data + head, count);
 }

@@ -196,6 +196,13 @@ TEST(VecLibAdd, BadArgumentsAreRefused) {
   EXPECT_LT(Q_VecCreateObjects(&raw), 0);
   EXPECT_LT(Q_VecFree(&raw), 0);
   EXPECT_EQ(d->objects.count, 0);
+  // A drawing whose element size was overwritten would make adds copy past
+  // the caller's record.
+  Drawing bent;
+  bent->pens.elementSize = 4096;
+  EXPECT_EQ(Q_VecAddPen(bent.get(), &pen), -1);
+  EXPECT_LT(Q_VecAddLine(bent.get(), &line), 0);
+  bent->pens.elementSize = 24;
 }
 
 // Thousands of objects force many reallocations; every index keeps naming

@@ -103,6 +103,16 @@ TEST_F(VectorRead, DataLengthsFollowTheTableAndPadOddDataInVersion2) {
       {"reserved 0xFE length 0", 0xFE, {0, 0, 0, 0}, 0},
       {"reserved 0xD5 odd skip + pad", 0xD5, {0, 0, 0, 3, 1, 2, 3}, 0},
       {"polygon", 0x70, {0, 10, 0, 1, 0, 2, 0, 3, 0, 4}, 10},
+      {"reserved 0x75 like a polygon", 0x75, {0, 6, 1, 2, 3, 4}, 6},
+      {"reserved 0x87 like a region", 0x87, {0, 4, 1, 2}, 4},
+      {"reserved 0x0100: 2 bytes", 0x0100, {1, 2}, 2},
+      {"reserved 0x0305: 6 bytes", 0x0305, {1, 2, 3, 4, 5, 6}, 6},
+      {"reserved 0x1000: 32 bytes", 0x1000, Bytes(32, 7), 32},
+      {"reserved 0x7F12: 254 bytes", 0x7F12, Bytes(254, 7), 254},
+      {"reserved 0x80AB: none", 0x80AB, {}, 0},
+      {"reserved 0x8100: long length", 0x8100, {0, 0, 0, 2, 9, 9}, 0},
+      {"reserved 0x9876: long length", 0x9876, {0, 0, 0, 2, 0xFF, 0xFF}, 0},
+      {"reserved 0xFFFF: odd long length + pad", 0xFFFF, {0, 0, 0, 1, 5}, 0},
   };
   for (const LengthCase& c : cases) {
     PictBuilder b = V2();
@@ -130,8 +140,10 @@ TEST_F(VectorRead, Version1HasOneByteOpcodesAndNoPadBytes) {
 }
 
 TEST_F(VectorRead, RefusedOpcodesEndTheReadWithMinus9) {
-  const int refused[] = {0x12, 0x13, 0x14, 0x75, 0x77, 0x85, 0x87, 0x90, 0x91, 0x98,
-                         0x99, 0x9A, 0x9B, 0x0100, 0x0C00, 0x02FF, 0x8200, 0xFFFF};
+  // Pixel patterns, bitmaps and pixel maps, QuickTime images, and a header
+  // or version opcode inside the picture.
+  const int refused[] = {0x12, 0x13, 0x14, 0x90, 0x91, 0x98, 0x99,
+                         0x9A, 0x9B, 0x0C00, 0x02FF, 0x8200, 0x8201};
   for (int op : refused) {
     PictBuilder b = V2();
     b.Op(0x20).Point(1, 2).Point(3, 4).Op(op).Zeros(64).End();
@@ -343,6 +355,27 @@ TEST_F(VectorRead, LongTextAddsAnArialFontEachAndSizesByTextSize) {
   EXPECT_EQ(Fake().texts[1].text, "hello");
   EXPECT_EQ(Fake().texts[2].text, longText);
   EXPECT_EQ(Fake().pens.size(), 0u) << "text uses the pen colour, not a pen";
+}
+
+TEST_F(VectorRead, RelativeTextsMoveFromTheLastTextOrigin) {
+  PictBuilder b = V2();
+  b.Op(0x0D).Be16(10).Op(0x29).U8(7).U8(1).U8('a');              // from (0, 0)
+  b.Op(0x28).Point(30, 40).U8(1).U8('b');
+  b.Op(0x29).U8(200).U8(1).U8('c');                              // dh is unsigned
+  b.Op(0x2A).U8(5).U8(2).Raw({'d', 'e'});
+  b.Op(0x2B).U8(1).U8(2).U8(0);                                  // count 0: moves only
+  b.Op(0x2B).U8(1).U8(2).U8(1).U8('f').End();
+  ASSERT_EQ(FakeRead(b.bytes), 1);
+  const float want[][2] = {{7, 0}, {40, -30}, {240, -30}, {240, -35}, {242, -39}};
+  const char* texts[] = {"a", "b", "c", "de", "f"};
+  ASSERT_EQ(Fake().texts.size(), 5u);
+  EXPECT_EQ(Fake().fonts.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Fake().texts[i].desc.position.x, want[i][0]) << i;
+    EXPECT_EQ(Fake().texts[i].desc.position.y, want[i][1]) << i;
+    EXPECT_EQ(Fake().texts[i].text, texts[i]) << i;
+    EXPECT_EQ(Fake().texts[i].desc.height, 10.0f) << i;
+  }
 }
 
 // ------------------------------------------------------------------ shapes

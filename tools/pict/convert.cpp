@@ -20,7 +20,11 @@ Format FormatOfPath(const std::string& path) {
 }
 
 ConvertResult ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options) {
-  const Format from = FormatOfPath(in), to = FormatOfPath(out);
+  return ConvertFormats(in, FormatOfPath(in), out, FormatOfPath(out), options);
+}
+
+ConvertResult ConvertFormats(const std::string& in, Format from, const std::string& out, Format to,
+                             const ConvertOptions& options) {
   if (from == Format::kPict) {
     switch (to) {
       case Format::kPng:

@@ -43,6 +43,10 @@ ConvertResult ConvertVectorPict(const std::string& in, const std::string& out,
 // Picks the direction from the two names and runs it.
 ConvertResult ConvertFile(const std::string& in, const std::string& out,
                           const ConvertOptions& options);
+// The same with both formats given, for names that do not tell them (a PICT
+// file without extension, a temporary output).
+ConvertResult ConvertFormats(const std::string& in, Format from, const std::string& out, Format to,
+                             const ConvertOptions& options);
 
 }  // namespace pict_tool
 

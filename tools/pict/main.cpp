@@ -10,11 +10,23 @@ namespace {
 const char kUsage[] =
     "usage: pict COMMAND [options] FILE...\n"
     "\n"
+    "Reads, describes and converts Macintosh QuickDraw pictures (PICT).\n"
+    "\n"
     "commands:\n"
     "  info      describe PICT files: size, depth, resolution, compression\n"
-    "  convert   convert between PICT and PNG, PPM, PAM or SVG\n"
+    "  convert   convert one file, or whole folders into an output folder:\n"
+    "            PICT to PNG, PPM, PAM or SVG, and PNG, PPM, PAM to PICT\n"
+    "  report    one HTML page showing every picture of a folder, its facts\n"
+    "            and whether it converts\n"
     "\n"
-    "Run 'pict COMMAND --help' for the options of a command.\n";
+    "examples:\n"
+    "  pict info photo.pict\n"
+    "  pict convert photo.pict photo.png\n"
+    "  pict convert -r Archive -o Converted --report report.csv\n"
+    "  pict report -r Archive -o archive.html\n"
+    "\n"
+    "Run 'pict COMMAND --help' for the options of a command, 'man pict' for\n"
+    "the whole manual.\n";
 
 struct Command {
   const char* name;
@@ -24,6 +36,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", pict_tool::CmdInfo},
     {"convert", pict_tool::CmdConvert},
+    {"report", pict_tool::CmdReport},
 };
 
 }  // namespace

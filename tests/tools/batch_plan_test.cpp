@@ -1,0 +1,177 @@
+// The batch planner: which files a command line names, where their outputs
+// go, and what is done with each.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch_plan.h"
+#include "pict_result.h"
+#include "tool_test_util.h"
+
+namespace {
+
+using pict_tool::Action;
+using pict_tool::BatchInput;
+using pict_tool::Decide;
+using pict_tool::DecideOptions;
+using pict_tool::FileFacts;
+using pict_tool::Format;
+using pict_tool::Kind;
+using pict_tool::PictLayout;
+using pict_tool::Target;
+
+struct DecideCase {
+  const char* name;
+  PictLayout layout;
+  Format inputFormat;
+  int32_t rasterResult, vectorResult;
+  Target to;
+  bool force, exists, havePng;
+  Action action;
+  Kind kind;
+  const char* output;  // "" for a refusal
+  int32_t result;      // for a refusal
+};
+
+constexpr PictLayout kStd = PictLayout::kStandard;
+constexpr PictLayout kBare = PictLayout::kNoPreamble;
+constexpr PictLayout kNone = PictLayout::kNotPict;
+
+const DecideCase kDecideCases[] = {
+    {"auto: pixel map gives PNG", kStd, Format::kPict, kPictOk, 0, Target::kAuto, false, false, true,
+     Action::kConvert, Kind::kRaster, "out/a/pic.png", 1},
+    {"auto: drawing without pixel map gives SVG", kStd, Format::kPict, kPictErrNoPixMap, 0, Target::kAuto,
+     false, false, true, Action::kConvert, Kind::kVector, "out/a/pic.svg", 1},
+    {"auto without PNG support gives PAM", kStd, Format::kPict, kPictOk, 0, Target::kAuto, false, false,
+     false, Action::kConvert, Kind::kRaster, "out/a/pic.pam", 1},
+    {"auto: file without preamble is planned like any", kBare, Format::kUnknown, kPictOk, 0, Target::kAuto,
+     false, false, true, Action::kConvert, Kind::kRaster, "out/a/pic.png", 1},
+    {"auto: QuickTime picture refused with its code", kStd, Format::kPict, kPictErrQuickTime, 0,
+     Target::kAuto, false, false, true, Action::kFail, Kind::kUnknown, "", kPictErrQuickTime},
+    {"auto: raster walk refuses, drawing path reads: SVG", kStd, Format::kPict, kPictErrNotPict, kPictOk,
+     Target::kAuto, false, false, true, Action::kConvert, Kind::kVector, "out/a/pic.svg", 1},
+    {"auto: both paths refuse: the raster code", kStd, Format::kPict, kPictErrNotPict, kPictErrUnsupported,
+     Target::kAuto, false, false, true, Action::kFail, Kind::kUnknown, "", kPictErrNotPict},
+    {"--to png on what only the drawing path reads: the raster code", kStd, Format::kPict, kPictErrNotPict,
+     kPictOk, Target::kPng, false, false, true, Action::kFail, Kind::kVector, "", kPictErrNotPict},
+    {"not a PICT file", kNone, Format::kUnknown, 0, 0, Target::kAuto, false, false, true, Action::kFail,
+     Kind::kNotPict, "", kPictErrNotPict},
+    {"existing output is skipped", kStd, Format::kPict, kPictOk, 0, Target::kAuto, false, true, true,
+     Action::kSkipExists, Kind::kRaster, "out/a/pic.png", 1},
+    {"existing output with force is converted", kStd, Format::kPict, kPictOk, 0, Target::kAuto, true, true,
+     true, Action::kConvert, Kind::kRaster, "out/a/pic.png", 1},
+    {"a refusal wins over an existing output", kNone, Format::kUnknown, 0, 0, Target::kAuto, false, true,
+     true, Action::kFail, Kind::kNotPict, "", kPictErrNotPict},
+    {"--to png on a drawing is refused", kStd, Format::kPict, kPictErrNoPixMap, 0, Target::kPng, false,
+     false, true, Action::kFail, Kind::kVector, "", kPictErrNoPixMap},
+    {"--to ppm", kStd, Format::kPict, kPictOk, 0, Target::kPpm, false, false, true, Action::kConvert,
+     Kind::kRaster, "out/a/pic.ppm", 1},
+    {"--to svg on a raster picture", kStd, Format::kPict, kPictOk, 0, Target::kSvg, false, false, true,
+     Action::kConvert, Kind::kRaster, "out/a/pic.svg", 1},
+    {"--to pict on a PICT file", kStd, Format::kPict, kPictErrNoPixMap, 0, Target::kPict, false, false, true,
+     Action::kConvert, Kind::kVector, "out/a/pic.pict", 1},
+    {"--to pict on a PNG image", kNone, Format::kPng, 0, 0, Target::kPict, false, false, true,
+     Action::kConvert, Kind::kImage, "out/a/pic.pict", 1},
+    {"auto on a PNG image: not a PICT file", kNone, Format::kPng, 0, 0, Target::kAuto, false, false, true,
+     Action::kFail, Kind::kNotPict, "", kPictErrNotPict},
+};
+
+TEST(BatchPlan, DecidesPerFile) {
+  for (const DecideCase& c : kDecideCases) {
+    FileFacts facts;
+    facts.layout = c.layout;
+    facts.inputFormat = c.inputFormat;
+    facts.rasterResult = c.rasterResult;
+    facts.vectorResult = c.vectorResult;
+    DecideOptions options;
+    options.to = c.to;
+    options.outDir = "out";
+    options.force = c.force;
+    options.havePng = c.havePng;
+    std::vector<std::string> asked;
+    const auto d = Decide(BatchInput{"in/a/pic.pict", "a/pic"}, facts, options, [&](const std::string& p) {
+      asked.push_back(p);
+      return c.exists;
+    });
+    EXPECT_EQ(d.action, c.action) << c.name;
+    EXPECT_EQ(d.kind, c.kind) << c.name;
+    EXPECT_EQ(d.output, c.output) << c.name;
+    if (c.action == Action::kFail) {
+      EXPECT_EQ(d.result, c.result) << c.name;
+      EXPECT_FALSE(d.reason.empty()) << c.name;
+      if (c.kind == Kind::kNotPict) {
+        EXPECT_EQ(d.reason, "not a PICT file") << c.name;
+      }
+    } else {
+      // The existence check asks about the planned output only, and not at all with force.
+      EXPECT_EQ(asked, c.force ? std::vector<std::string>{} : std::vector<std::string>{c.output}) << c.name;
+    }
+  }
+}
+
+TEST(BatchPlan, OutputStems) {
+  struct Case {
+    const char* name;
+    Target to;
+    const char* stem;
+  } cases[] = {
+      {"photo.pict", Target::kAuto, "photo"},     {"PHOTO.PCT", Target::kAuto, "PHOTO"},
+      {"a.b.pic", Target::kAuto, "a.b"},          {"Scan 0001", Target::kAuto, "Scan 0001"},
+      {"scan.001", Target::kAuto, "scan.001"},    {"image.png", Target::kAuto, "image.png"},
+      {"image.png", Target::kPict, "image"},      {u8"Grüße.pict", Target::kAuto, u8"Grüße"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pict_tool::OutputStem(c.name, c.to), c.stem) << c.name;
+}
+
+TEST(BatchPlan, CollidingOutputsGetDistinctNames) {
+  std::vector<BatchInput> in = {
+      {"d/a.pict", "a"}, {"d/a.pct", "a"}, {"d/b.pict", "b"}, {"e/a.pict", "a"}, {"d/s/a.pict", "s/a"},
+  };
+  pict_tool::ResolveCollisions(&in);
+  std::vector<std::string> stems;
+  for (const auto& i : in) stems.push_back(i.relStem);
+  EXPECT_EQ(stems, (std::vector<std::string>{"a.pict", "a.pct", "b", "a.pict~2", "s/a"}));
+}
+
+TEST(BatchPlan, WalksFoldersAndMirrorsThem) {
+  pict_test::TempDir dir;
+  for (const char* rel : {"in/one.pict", "in/Scan 0001", u8"in/Grüße aus Köln.pict", "in/.hidden.pict",
+                          "in/.photo.pict-tmp-1-1.png", "in/sub/two.pct", "in/sub/deep/three.pict",
+                          "in/out/already.png", "single.pict"}) {
+    pict_test::WriteText(dir / rel, "x");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool recursive;
+    std::set<std::string> want;  // input relative to the temp folder -> output stem
+  } cases[] = {
+      {"top folder only", {"in"}, false, {"in/one.pict>one", "in/Scan 0001>Scan 0001", u8"in/Grüße aus Köln.pict>Grüße aus Köln"}},
+      {"recursive, output folder inside the input passed over",
+       {"in"},
+       true,
+       {"in/one.pict>one", "in/Scan 0001>Scan 0001", u8"in/Grüße aus Köln.pict>Grüße aus Köln",
+        "in/sub/two.pct>sub/two", "in/sub/deep/three.pict>sub/deep/three"}},
+      {"a named file goes straight under the output", {"single.pict", "in/sub"}, false,
+       {"single.pict>single", "in/sub/two.pct>two"}},
+      {"a file named twice is taken once", {"single.pict", "in/../single.pict"}, false, {"single.pict>single"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(dir / a);
+    const auto walk = pict_tool::CollectInputs(args, c.recursive, dir / "in/out", Target::kAuto);
+    EXPECT_TRUE(walk.errors.empty()) << c.name;
+    std::set<std::string> got;
+    for (const auto& i : walk.inputs)
+      got.insert(std::filesystem::relative(i.path, dir.path()).string() + ">" + i.relStem);
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+  const auto missing = pict_tool::CollectInputs({dir / "nothing here"}, false, dir / "out", Target::kAuto);
+  EXPECT_TRUE(missing.inputs.empty());
+  ASSERT_EQ(missing.errors.size(), 1u);
+  EXPECT_NE(missing.errors[0].find("no such file or folder"), std::string::npos);
+}
+
+}  // namespace

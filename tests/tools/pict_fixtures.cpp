@@ -1,0 +1,128 @@
+// Writes a folder of mixed pictures for the batch tests: raster and drawing
+// pictures, a name with spaces and non-ASCII letters, a file without its
+// preamble, one without extension, broken and foreign files, a hidden one
+// and a subfolder. Built with the test builder, so the folder needs no
+// files from outside.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pict_builder.h"
+
+namespace {
+
+using namespace pict_test;
+
+Bytes Indexed8(int w, int h, int seed) {
+  PixMapSpec s;
+  s.bounds = Frame(w, h);
+  for (int i = 0; i < 216; ++i)
+    s.colours.push_back(Rgb{uint8_t(i / 36 * 51), uint8_t(i / 6 % 6 * 51), uint8_t(i % 6 * 51)});
+  PictBuilder b;
+  b.HeaderV2Ext(Frame(w, h), 72, 72, Frame(w, h)).PixMapOp(s);
+  for (int y = 0; y < h; ++y) {
+    Bytes row(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) row[size_t(x)] = uint8_t((x * 6 / w) * 36 + (y * 6 / h) * 6 + (seed + x / 8) % 6);
+    b.PackedRow(PackBits(row), w);
+  }
+  b.End();
+  return b.bytes;
+}
+
+// 32-bit DirectBitsRect, packType 4: each row the R, G and B planes.
+Bytes Direct32(int w, int h) {
+  PixMapSpec s;
+  s.opcode = 0x009A;
+  s.bounds = Frame(w, h);
+  s.packType = 4;
+  s.pixelSize = 32;
+  s.cmpCount = 3;
+  s.cmpSize = 8;
+  PictBuilder b;
+  b.HeaderV2Ext(Frame(w, h), 144, 144, Frame(w, h)).PixMapOp(s);
+  for (int y = 0; y < h; ++y) {
+    Bytes planes;
+    for (int c = 0; c < 3; ++c)
+      for (int x = 0; x < w; ++x) planes.push_back(uint8_t(c == 0 ? x * 255 / w : c == 1 ? y * 255 / h : 128));
+    b.PackedRow(PackBits(planes), 4 * w);
+  }
+  b.End();
+  return b.bytes;
+}
+
+// Drawing only: pen, colours, rectangles, an oval and a line.
+Bytes Drawing(int w, int h) {
+  PictBuilder b;
+  b.HeaderV2(Frame(w, h));
+  b.Op(0x0007).Point(2, 2);                                    // pen size
+  b.Op(0x001A).Be16(0xFFFF).Be16(0).Be16(0);                   // red foreground
+  b.Op(0x0031).RectWords(Rect{10, 10, h / 2, w / 2});          // paintRect
+  b.Op(0x001A).Be16(0).Be16(0).Be16(0xFFFF);                   // blue
+  b.Op(0x0050).RectWords(Rect{h / 3, w / 3, h - 10, w - 10});  // frameOval
+  b.Op(0x0020).Point(5, 5).Point(h - 5, w - 5);                // line
+  b.End();
+  return b.bytes;
+}
+
+bool Write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+// A picture that is small on disk but slow to convert: side x side pixels
+// of 8 bits, each row a few runs, so that a test can interrupt the tool
+// while it writes the output.
+Bytes Large(int side) {
+  PixMapSpec s;
+  s.bounds = Frame(side, side);
+  for (int i = 0; i < 256; ++i) s.colours.push_back(Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  PictBuilder b;
+  b.HeaderV2Ext(Frame(side, side), 72, 72, Frame(side, side)).PixMapOp(s);
+  for (int y = 0; y < side; ++y) {
+    Bytes row(static_cast<size_t>(side));
+    for (int x = 0; x < side; ++x) row[size_t(x)] = uint8_t((x ^ y) * 7);
+    b.PackedRow(PackBits(row), side);
+  }
+  b.End();
+  return b.bytes;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--large") {
+    const Bytes large = Large(3000);
+    for (int i = 1; i <= 4; ++i) {
+      if (!Write(std::filesystem::path(argv[2]) / ("a large picture " + std::to_string(i) + ".pict"), large)) return 1;
+    }
+    return 0;
+  }
+  if (argc != 2) {
+    std::fputs("usage: pict_fixtures DIR | pict_fixtures --large DIR\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path dir(argv[1]);
+  const Bytes raster = Indexed8(48, 32, 0);
+  Bytes noPreamble(raster.begin() + 512, raster.end());
+  Bytes truncated(raster.begin(), raster.begin() + static_cast<long>(raster.size() * 2 / 3));
+  PictBuilder qt;
+  qt.HeaderV2(Frame(20, 20)).Op(0x8200).Be32(8).Be32(0).End();
+  const std::string text = "Just some notes, not a picture.\n";
+
+  bool ok = Write(dir / "indexed 8.pict", raster) && Write(dir / "direct 32.pct", Direct32(40, 30)) &&
+            Write(dir / "drawing.pict", Drawing(120, 80)) &&
+            Write(dir / u8"Grüße aus Köln.pict", Indexed8(30, 20, 3)) &&
+            Write(dir / "no preamble.pict", noPreamble) && Write(dir / "Scan 0001", Indexed8(24, 24, 1)) &&
+            Write(dir / "truncated.pict", truncated) && Write(dir / "quicktime.pict", qt.bytes) &&
+            Write(dir / "notes.txt", Bytes(text.begin(), text.end())) &&
+            Write(dir / ".hidden.pict", raster) && Write(dir / "sub/deeper/nested.pict", Indexed8(16, 16, 2)) &&
+            Write(dir / "sub/line art.pict", Drawing(64, 64));
+  if (!ok) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,59 @@
+// Running a batch: each file is probed, decided and converted on one of N
+// worker threads pulling from a shared queue. The filter keeps no state and
+// the kernel locks its own tables, so conversions run side by side.
+#ifndef PICT_TOOL_BATCH_H
+#define PICT_TOOL_BATCH_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch_plan.h"
+#include "convert.h"
+#include "report.h"
+
+namespace pict_tool {
+
+struct BatchOptions {
+  Target to = Target::kAuto;
+  std::string outDir;
+  bool force = false;
+  bool dryRun = false;
+  int jobs = 0;                 // 0: one per core
+  ConvertOptions convert;
+  // Called on the worker thread right after each file (index, its record),
+  // before the observer hears of it; may be empty.
+  std::function<void(size_t, FileRecord&)> afterFile;
+};
+
+// Told about each file; calls come from the worker threads, one at a time.
+class BatchObserver {
+ public:
+  virtual ~BatchObserver() = default;
+  virtual void Started(size_t index, const BatchInput& input) = 0;
+  virtual void Finished(size_t index, const FileRecord& record) = 0;
+};
+
+// One file, on the calling thread.
+FileRecord ProcessFile(const BatchInput& input, const BatchOptions& options);
+
+// Every file, in parallel; records in input order. Files are started in
+// order and every file started is finished, so after an interrupt the
+// records are those of the first files.
+std::vector<FileRecord> RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options,
+                                 BatchObserver* observer);
+
+// Calls work(i) for i in [0, count) on workers threads (the caller's among
+// them), each taking the next index; stops handing out indexes once
+// stop() is true. stop may be null.
+void ParallelFor(size_t count, int workers, const std::function<void(size_t)>& work,
+                 const std::function<bool()>& stop);
+
+// The number of workers for jobs (0: the number of cores), at most the
+// number of files and at least 1.
+int WorkerCount(int jobs, size_t files);
+
+}  // namespace pict_tool
+
+#endif

@@ -1,0 +1,207 @@
+#include "batch_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "pict_result.h"
+
+namespace pict_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool Hidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+// The output folder, and folders met during the walk, compared by what they
+// are on disk.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+void Walk(const fs::path& dir, const std::string& relDir, bool recursive, const fs::path& outDir,
+          Target to, WalkResult* out) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(*it);
+  }
+  if (ec) {
+    out->errors.push_back(dir.string() + ": cannot read the folder: " + ec.message());
+    return;
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry& e : entries) {
+    const std::string name = e.path().filename().string();
+    if (Hidden(name)) continue;  // also our temporaries, and AppleDouble "._" files
+    std::error_code sec;
+    if (e.is_directory(sec)) {
+      if (!recursive || e.is_symlink(sec) || SameFolder(e.path(), outDir)) continue;
+      Walk(e.path(), relDir + name + "/", recursive, outDir, to, out);
+    } else if (e.is_regular_file(sec)) {
+      out->inputs.push_back(BatchInput{e.path().string(), relDir + OutputStem(name, to)});
+    }
+  }
+}
+
+}  // namespace
+
+bool ParseTarget(const std::string& text, Target* target) {
+  static const std::pair<const char*, Target> kTargets[] = {
+      {"auto", Target::kAuto}, {"png", Target::kPng}, {"ppm", Target::kPpm},
+      {"pam", Target::kPam},   {"svg", Target::kSvg}, {"pict", Target::kPict}};
+  for (const auto& t : kTargets) {
+    if (Lower(text) == t.first) {
+      *target = t.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string OutputStem(const std::string& fileName, Target to) {
+  const Format f = FormatOfPath(fileName);
+  const bool drop = f == Format::kPict ||
+                    (to == Target::kPict && (f == Format::kPng || f == Format::kPpm || f == Format::kPam));
+  if (!drop) return fileName;
+  return fileName.substr(0, fileName.find_last_of('.'));
+}
+
+WalkResult CollectInputs(const std::vector<std::string>& args, bool recursive,
+                         const std::string& outDir, Target to) {
+  WalkResult out;
+  for (const std::string& arg : args) {
+    std::error_code ec;
+    const fs::path p(arg);
+    const fs::file_status st = fs::status(p, ec);
+    if (ec || !fs::exists(st)) {
+      out.errors.push_back(arg + ": no such file or folder");
+    } else if (fs::is_directory(st)) {
+      Walk(p, "", recursive, fs::path(outDir), to, &out);
+    } else if (fs::is_regular_file(st)) {
+      out.inputs.push_back(BatchInput{arg, OutputStem(p.filename().string(), to)});
+    } else {
+      out.errors.push_back(arg + ": not a regular file or folder");
+    }
+  }
+  // A file named twice (directly, or inside two folders named) is converted once.
+  std::set<std::string> seen;
+  std::vector<BatchInput> unique;
+  for (BatchInput& in : out.inputs) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::path(in.path), ec);
+    if (seen.insert(ec ? in.path : canonical.string()).second) unique.push_back(std::move(in));
+  }
+  out.inputs = std::move(unique);
+  ResolveCollisions(&out.inputs);
+  return out;
+}
+
+void ResolveCollisions(std::vector<BatchInput>* inputs) {
+  std::map<std::string, int> uses;
+  for (const BatchInput& in : *inputs) ++uses[in.relStem];
+  std::map<std::string, int> taken;
+  for (BatchInput& in : *inputs) {
+    if (uses[in.relStem] > 1) {
+      const size_t slash = in.relStem.find_last_of('/');
+      const std::string dir = slash == std::string::npos ? "" : in.relStem.substr(0, slash + 1);
+      in.relStem = dir + fs::path(in.path).filename().string();
+    }
+  }
+  for (const BatchInput& in : *inputs) ++taken[in.relStem];
+  std::map<std::string, int> seen;
+  for (BatchInput& in : *inputs) {
+    if (taken[in.relStem] < 2) continue;
+    const int n = ++seen[in.relStem];
+    if (n > 1) {
+      std::string stem = in.relStem + "~" + std::to_string(n);
+      while (taken.count(stem)) stem += "~";
+      taken[stem] = 1;
+      in.relStem = stem;
+    }
+  }
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kRaster: return "raster";
+    case Kind::kVector: return "vector";
+    case Kind::kImage: return "image";
+    case Kind::kNotPict: return "not PICT";
+    default: return "unknown";
+  }
+}
+
+const char* ExtensionOf(Format format) {
+  switch (format) {
+    case Format::kPict: return "pict";
+    case Format::kPng: return "png";
+    case Format::kPpm: return "ppm";
+    case Format::kPam: return "pam";
+    case Format::kSvg: return "svg";
+    default: return "";
+  }
+}
+
+Decision Decide(const BatchInput& input, const FileFacts& facts, const DecideOptions& options,
+                const std::function<bool(const std::string&)>& outputExists) {
+  Decision d;
+  auto fail = [&d](int32_t result, std::string reason) {
+    d.action = Action::kFail;
+    d.result = result;
+    d.reason = std::move(reason);
+    return d;
+  };
+  const bool imageIn = facts.inputFormat == Format::kPng || facts.inputFormat == Format::kPpm ||
+                       facts.inputFormat == Format::kPam;
+  if (options.to == Target::kPict && imageIn) {
+    d.kind = Kind::kImage;
+    d.to = Format::kPict;
+  } else if (facts.layout == PictLayout::kNotPict) {
+    d.kind = Kind::kNotPict;
+    return fail(kPictErrNotPict, "not a PICT file");
+  } else {
+    d.kind = facts.rasterResult == kPictOk                                        ? Kind::kRaster
+             : facts.rasterResult == kPictErrNoPixMap || facts.vectorResult == kPictOk ? Kind::kVector
+                                                                                    : Kind::kUnknown;
+    const Format rasterOut = options.havePng ? Format::kPng : Format::kPam;
+    switch (options.to) {
+      case Target::kAuto:
+        if (d.kind == Kind::kUnknown) return fail(facts.rasterResult, PictResultMessage(facts.rasterResult));
+        d.to = d.kind == Kind::kRaster ? rasterOut : Format::kSvg;
+        break;
+      case Target::kPng:
+      case Target::kPpm:
+      case Target::kPam:
+        if (d.kind == Kind::kVector && facts.rasterResult == kPictErrNoPixMap)
+          return fail(kPictErrNoPixMap, "a drawing without a pixel map: use --to svg or --to auto");
+        if (d.kind != Kind::kRaster) return fail(facts.rasterResult, PictResultMessage(facts.rasterResult));
+        d.to = options.to == Target::kPng ? Format::kPng : options.to == Target::kPpm ? Format::kPpm : Format::kPam;
+        break;
+      case Target::kSvg:
+        d.to = Format::kSvg;  // the drawing path decides; pixel maps may be part of a drawing
+        break;
+      case Target::kPict:
+        d.to = Format::kPict;
+        break;
+    }
+  }
+  d.output = (options.outDir.empty() ? std::string() : options.outDir + "/") + input.relStem + "." +
+             ExtensionOf(d.to);
+  d.action = !options.force && outputExists(d.output) ? Action::kSkipExists : Action::kConvert;
+  return d;
+}
+
+}  // namespace pict_tool

@@ -1,0 +1,156 @@
+// pict report: an HTML overview of a folder of pictures.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "batch.h"
+#include "commands.h"
+#include "html_report.h"
+#include "progress.h"
+#include "report.h"
+
+namespace pict_tool {
+
+namespace {
+
+const char kReportUsage[] =
+    "usage: pict report [options] FILE_OR_FOLDER... -o REPORT.html\n"
+    "\n"
+    "Writes one self-contained HTML page showing every picture named or found\n"
+    "in the folders: a thumbnail (PNG for pictures with a pixel map, SVG for\n"
+    "drawings), its size, depth, resolution and kind, and whether it converts,\n"
+    "or why not. Open the page in any browser; click a column heading to sort\n"
+    "by it (Status puts the failures first). Nothing is written beside the\n"
+    "pictures: conversions go to a temporary folder that is removed afterwards.\n"
+    "\n"
+    "  -o, --output FILE  the page to write (required)\n"
+    "  -r, --recursive    also show the files in subfolders\n"
+    "  -j, --jobs N       convert N files at a time (default: one per core)\n"
+    "  --thumbnail N      largest side of a raster thumbnail in pixels\n"
+    "                     (default 160)\n"
+    "  --report FILE      also write the facts as JSON or CSV (as convert does)\n"
+    "  -q, --quiet        print only failures and the summary\n"
+    "\n"
+    "Exit status: 0 when the page was written (also when some pictures fail to\n"
+    "convert: the page shows them), 1 when it could not be written, 2 for a\n"
+    "usage error, 130 when interrupted.\n"
+    "\n"
+    "example:\n"
+    "  pict report -r Archive -o archive.html\n";
+
+int Usage(const char* problem, const std::string& what) {
+  return UsageError("report", problem + what);
+}
+
+// A folder for the conversions, removed with everything in it on scope exit.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "pict-report-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+int CmdReport(const Args& args) {
+  BatchOptions options;
+  std::string page, reportPath;
+  bool recursive = false, quiet = false;
+  int thumbSide = 160;
+  Args files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--help" || a == "-h") {
+      std::fputs(kReportUsage, stdout);
+      return 0;
+    } else if ((a == "-o" || a == "--output") && hasValue) {
+      page = args[++i];
+    } else if (a == "-r" || a == "--recursive") {
+      recursive = true;
+    } else if ((a == "-j" || a == "--jobs") && hasValue) {
+      if (!ParseCount(args[++i], 1, 256, &options.jobs)) return Usage("-j needs a number from 1 to 256, not ", args[i]);
+    } else if (a == "--thumbnail" && hasValue) {
+      if (!ParseCount(args[++i], 16, 2048, &thumbSide)) return Usage("--thumbnail needs 16 to 2048, not ", args[i]);
+    } else if (a == "--report" && hasValue) {
+      reportPath = args[++i];
+    } else if (a == "-q" || a == "--quiet") {
+      quiet = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option or missing value: ", a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) return Usage("no input given", "");
+  if (page.empty()) return Usage("the page to write needs -o REPORT.html", "");
+
+  ScratchFolder scratch;
+  if (scratch.path().empty()) {
+    std::fprintf(stderr, "pict report: cannot make a temporary folder\n");
+    return 1;
+  }
+  options.outDir = scratch.path();
+  options.force = true;
+  WalkResult walk = CollectInputs(files, recursive, options.outDir, Target::kAuto);
+  for (const std::string& e : walk.errors) std::fprintf(stderr, "pict report: %s\n", e.c_str());
+
+  // Each conversion is only the means to its thumbnail: made on the worker
+  // right away, then the output goes, so the scratch folder holds no more
+  // than a file per worker.
+  std::vector<Thumbnail> byInput(walk.inputs.size());
+  options.afterFile = [&](size_t i, FileRecord& r) {
+    if (r.status == Status::kConverted) {
+      MakeThumbnail(r.output, thumbSide, &byInput[i]);
+      std::remove(r.output.c_str());
+    }
+    r.output.clear();
+  };
+  InstallInterruptHandler();
+  const bool terminal = IsTerminal(stderr);
+  Progress progress(walk.inputs.size(), terminal, quiet, terminal ? stderr : stdout);
+  const std::vector<FileRecord> records = RunBatch(walk.inputs, options, &progress);
+  progress.Finish();
+  // After an interrupt the records are those of the first files only.
+  std::vector<Thumbnail> thumbs = std::move(byInput);
+  thumbs.resize(records.size());
+
+  const Summary summary = Summarise(records, Interrupted());
+  std::string title = "PICT report: ";
+  for (size_t i = 0; i < files.size(); ++i) title += (i ? ", " : "") + files[i];
+  int status = 0;
+  const std::string err = WriteTextFile(page, HtmlReport(title, records, thumbs, summary));
+  if (!err.empty()) {
+    std::fprintf(stderr, "pict report: %s: %s\n", page.c_str(), err.c_str());
+    status = 1;
+  }
+  if (!reportPath.empty()) {
+    const std::string rerr = WriteReport(reportPath, records, summary);
+    if (!rerr.empty()) {
+      std::fprintf(stderr, "pict report: %s: %s\n", reportPath.c_str(), rerr.c_str());
+      status = 1;
+    }
+  }
+  std::printf("%s\n", SummaryLine(summary).c_str());
+  if (status == 0) std::printf("wrote %s\n", page.c_str());
+  return Interrupted() ? 130 : status;
+}
+
+}  // namespace pict_tool

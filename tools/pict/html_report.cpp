@@ -1,0 +1,259 @@
+#include "html_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#if defined(PICT_HAVE_PNG)
+#include <png.h>
+#endif
+
+namespace pict_tool {
+
+namespace {
+
+bool ReadAll(const std::string& path, std::string* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  const bool ok = std::ferror(f) == 0;
+  std::fclose(f);
+  return ok;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+#if defined(PICT_HAVE_PNG)
+// Box filter: each thumbnail pixel is the mean of the source pixels it
+// covers, alpha-weighted so that transparent pixels do not darken edges.
+std::vector<uint8_t> Shrink(const std::vector<uint8_t>& rgba, int w, int h, int tw, int th) {
+  std::vector<uint8_t> out(static_cast<size_t>(tw) * th * 4);
+  for (int ty = 0; ty < th; ++ty) {
+    const int y0 = static_cast<int>(int64_t{ty} * h / th), y1 = std::max(y0 + 1, static_cast<int>(int64_t{ty + 1} * h / th));
+    for (int tx = 0; tx < tw; ++tx) {
+      const int x0 = static_cast<int>(int64_t{tx} * w / tw), x1 = std::max(x0 + 1, static_cast<int>(int64_t{tx + 1} * w / tw));
+      uint64_t sum[4] = {0, 0, 0, 0}, n = 0;
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x0) * 4];
+        for (int x = x0; x < x1; ++x, p += 4) {
+          for (int c = 0; c < 3; ++c) sum[c] += uint64_t{p[c]} * p[3];
+          sum[3] += p[3];
+          ++n;
+        }
+      }
+      uint8_t* q = &out[(static_cast<size_t>(ty) * tw + tx) * 4];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(sum[3] ? sum[c] / sum[3] : 0);
+      q[3] = static_cast<uint8_t>(sum[3] / n);
+    }
+  }
+  return out;
+}
+
+bool PngThumbnail(const std::string& png, int maxSide, Thumbnail* out) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, png.data(), png.size())) return false;
+  const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  if (w <= maxSide && h <= maxSide) {
+    png_image_free(&img);
+    *out = Thumbnail{"image/png", png, w, h};
+    return true;
+  }
+  img.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return false;
+  }
+  const int tw = w >= h ? maxSide : std::max(1, static_cast<int>(int64_t{w} * maxSide / h));
+  const int th = h >= w ? maxSide : std::max(1, static_cast<int>(int64_t{h} * maxSide / w));
+  const std::vector<uint8_t> small = Shrink(rgba, w, h, tw, th);
+  png_image o;
+  std::memset(&o, 0, sizeof o);
+  o.version = PNG_IMAGE_VERSION;
+  o.width = static_cast<png_uint_32>(tw);
+  o.height = static_cast<png_uint_32>(th);
+  o.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&o, nullptr, &size, 0, small.data(), 0, nullptr)) return false;
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&o, &bytes[0], &size, 0, small.data(), 0, nullptr)) return false;
+  bytes.resize(size);
+  *out = Thumbnail{"image/png", bytes, tw, th};
+  return true;
+}
+#endif
+
+}  // namespace
+
+bool MakeThumbnail(const std::string& path, int maxSide, Thumbnail* out) {
+  std::string bytes;
+  if (!ReadAll(path, &bytes)) return false;
+  if (EndsWith(path, ".svg")) {
+    *out = Thumbnail{"image/svg+xml", bytes, 0, 0};
+    return true;
+  }
+#if defined(PICT_HAVE_PNG)
+  if (EndsWith(path, ".png")) return PngThumbnail(bytes, maxSide, out);
+#else
+  (void)maxSide;
+#endif
+  return false;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kDigits[(v >> s) & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string HtmlEscape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Failures first when sorting by status: they are what a person looks for.
+int StatusRank(Status s) {
+  switch (s) {
+    case Status::kFailed: return 0;
+    case Status::kSkipped:
+    case Status::kWouldSkip: return 1;
+    default: return 2;
+  }
+}
+
+const char kStyle[] =
+    "body{font:14px/1.4 system-ui,sans-serif;margin:1.5em;color:#222}"
+    "h1{font-size:1.4em;margin:0 0 .3em}"
+    ".summary{margin:0 0 1em}.summary span{margin-right:1.2em}"
+    "table{border-collapse:collapse;width:100%}"
+    "th,td{border-bottom:1px solid #ddd;padding:6px 8px;text-align:left;vertical-align:middle}"
+    "th{background:#f3f3f3;cursor:pointer;user-select:none;position:sticky;top:0}"
+    "th.sorted-up::after{content:' \\25B2'}th.sorted-down::after{content:' \\25BC'}"
+    "td.thumb{width:170px;height:40px;text-align:center;background:"
+    "repeating-conic-gradient(#eee 0 25%,#fff 0 50%) 0 0/16px 16px}"
+    "td.thumb img{max-width:160px;max-height:120px}"
+    ".none{color:#999;font-size:12px}"
+    "tr.failed td.status{color:#b00020;font-weight:600}"
+    "tr.converted td.status{color:#17723a}"
+    "tr.skipped td.status{color:#8a6d00}"
+    "td.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
+    ".show button{margin-right:.4em;padding:2px 10px;border:1px solid #bbb;background:#fff;border-radius:3px;cursor:pointer}"
+    ".show button.on{background:#222;color:#fff;border-color:#222}"
+    ".file{overflow-wrap:anywhere;min-width:14em}.note{color:#666;font-size:12px}";
+
+// Sorts the table by the clicked column, by each cell's data-v (numbers as
+// numbers), keeping the previous order among equal values; the Show buttons
+// hide the rows of other statuses.
+const char kScript[] =
+    "(function(){var t=document.getElementById('files'),b=t.tBodies[0];"
+    "Array.prototype.forEach.call(t.tHead.rows[0].cells,function(th,col){"
+    "if(!th.dataset.sort)return;th.addEventListener('click',function(){"
+    "var up=!th.classList.contains('sorted-up');"
+    "Array.prototype.forEach.call(t.tHead.rows[0].cells,function(h){h.classList.remove('sorted-up','sorted-down')});"
+    "th.classList.add(up?'sorted-up':'sorted-down');"
+    "var rows=Array.prototype.slice.call(b.rows).map(function(r,i){return [r,i]});"
+    "var num=th.dataset.sort==='num';"
+    "rows.sort(function(x,y){var a=x[0].cells[col].dataset.v,c=y[0].cells[col].dataset.v;"
+    "var d=num?(parseFloat(a)-parseFloat(c)):(a<c?-1:a>c?1:0);"
+    "return (up?d:-d)||x[1]-y[1]});"
+    "rows.forEach(function(r){b.appendChild(r[0])})})});"
+    "var buttons=document.querySelectorAll('.show button');"
+    "Array.prototype.forEach.call(buttons,function(btn){btn.addEventListener('click',function(){"
+    "Array.prototype.forEach.call(buttons,function(x){x.classList.toggle('on',x===btn)});"
+    "var only=btn.dataset.only;Array.prototype.forEach.call(b.rows,function(r){"
+    "r.style.display=!only||r.classList.contains(only)?'':'none'})})})})();";
+
+std::string Cell(const std::string& cls, const std::string& sortValue, const std::string& html) {
+  return "<td class=\"" + cls + "\" data-v=\"" + HtmlEscape(sortValue) + "\">" + html + "</td>";
+}
+
+}  // namespace
+
+std::string HtmlReport(const std::string& title, const std::vector<FileRecord>& records,
+                       const std::vector<Thumbnail>& thumbnails, const Summary& summary) {
+  std::string h;
+  h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+  h += "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n";
+  h += "<title>" + HtmlEscape(title) + "</title>\n<style>" + std::string(kStyle) + "</style></head>\n<body>\n";
+  h += "<h1>" + HtmlEscape(title) + "</h1>\n<p class=\"summary\" id=\"summary\">";
+  h += "<span>" + std::to_string(summary.total) + " files</span>";
+  h += "<span>" + std::to_string(summary.converted) + " converted</span>";
+  h += "<span>" + std::to_string(summary.failed) + " failed</span>";
+  for (const auto& kv : summary.failedBy)
+    h += "<span class=\"note\">" + std::to_string(kv.second) + " &times; " + HtmlEscape(kv.first) + "</span>";
+  if (summary.interrupted) h += "<span>interrupted: not every file was looked at</span>";
+  h += "</p>\n<p class=\"show\">Show: <button class=\"on\" data-only=\"\">all</button>"
+       "<button data-only=\"failed\">failed</button><button data-only=\"converted\">converted</button>"
+       "<span class=\"note\">Click a column heading to sort by it; Status puts failures first.</span></p>\n";
+  h += "<table id=\"files\"><thead><tr><th>Picture</th><th data-sort=\"text\">File</th>"
+       "<th data-sort=\"text\">Status</th><th data-sort=\"text\">Kind</th><th data-sort=\"num\">Size</th>"
+       "<th data-sort=\"num\">Depth</th><th data-sort=\"num\">Resolution</th>"
+       "<th data-sort=\"num\">Bytes</th><th data-sort=\"num\">Seconds</th></tr></thead>\n<tbody>\n";
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FileRecord& r = records[i];
+    const Thumbnail* t = i < thumbnails.size() && !thumbnails[i].mime.empty() ? &thumbnails[i] : nullptr;
+    const char* cls = r.status == Status::kFailed ? "failed" : r.status == Status::kConverted ? "converted" : "skipped";
+    h += "<tr class=\"" + std::string(cls) + "\">";
+    std::string pic = "<span class=\"none\">no picture</span>";
+    if (t != nullptr) {
+      pic = "<img alt=\"" + HtmlEscape(r.input) + "\" src=\"data:" + t->mime + ";base64," + Base64(t->bytes) + "\"";
+      if (t->width > 0) pic += " width=\"" + std::to_string(t->width) + "\" height=\"" + std::to_string(t->height) + "\"";
+      pic += ">";
+    }
+    h += Cell("thumb", "", pic);
+    h += Cell("file", r.input, HtmlEscape(r.input) + (r.noPreamble ? "<div class=\"note\">no 512-byte preamble</div>" : ""));
+    std::string status = StatusName(r.status);
+    if (r.status == Status::kFailed) status += ": " + r.message + " (" + std::to_string(r.result) + ")";
+    h += Cell("status", std::to_string(StatusRank(r.status)) + status, HtmlEscape(status));
+    h += Cell("kind", r.kind, HtmlEscape(r.kind));
+    const bool sized = r.width > 0 && r.height > 0;
+    h += Cell("num", std::to_string(int64_t{r.width} * r.height),
+              sized ? std::to_string(r.width) + " &times; " + std::to_string(r.height) : "");
+    h += Cell("num", std::to_string(r.depth), r.depth > 0 ? std::to_string(r.depth) + " bits" : "");
+    h += Cell("num", std::to_string(r.xResolution),
+              r.xResolution > 0 ? std::to_string(r.xResolution) + " &times; " + std::to_string(r.yResolution) + " dpi" : "");
+    h += Cell("num", std::to_string(r.inputBytes), std::to_string(r.inputBytes));
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%.3f", r.seconds);
+    h += Cell("num", secs, secs);
+    h += "</tr>\n";
+  }
+  h += "</tbody></table>\n<script>" + std::string(kScript) + "</script>\n</body></html>\n";
+  return h;
+}
+
+}  // namespace pict_tool

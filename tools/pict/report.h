@@ -1,0 +1,55 @@
+// What a batch did with each file, and the JSON and CSV reports of it.
+#ifndef PICT_TOOL_REPORT_H
+#define PICT_TOOL_REPORT_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pict_tool {
+
+enum class Status { kConverted, kSkipped, kFailed, kWouldConvert, kWouldSkip };
+const char* StatusName(Status status);  // "converted", "skipped", "failed", "would convert", "would skip"
+
+struct FileRecord {
+  std::string input;
+  std::string output;           // "" when no output was planned
+  Status status = Status::kFailed;
+  int32_t result = 1;           // 1, or the result code of the failure
+  std::string message;          // meaning of the result, for a person
+  std::string kind;             // "raster", "vector", "image", "not PICT", "unknown"
+  bool noPreamble = false;      // the file lacks its 512-byte preamble
+  int32_t width = 0, height = 0, depth = 0;  // 0 when unknown
+  int32_t xResolution = 0, yResolution = 0;  // dpi, 0 when not recorded
+  int64_t inputBytes = 0, outputBytes = 0;
+  double seconds = 0;           // probe and conversion
+};
+
+struct Summary {
+  int total = 0, converted = 0, skipped = 0, failed = 0, planned = 0;
+  std::map<std::string, int> failedBy;  // reason -> files
+  bool interrupted = false;
+};
+
+Summary Summarise(const std::vector<FileRecord>& records, bool interrupted);
+
+// One line for a person, e.g. "12 files: 9 converted, 1 skipped (output exists), 2 failed".
+std::string SummaryLine(const Summary& summary);
+
+// {"files": [...], "summary": {...}}; keys as in FileRecord, lower camel case.
+std::string JsonReport(const std::vector<FileRecord>& records, const Summary& summary);
+// A header line, then one line per file; RFC 4180 quoting.
+std::string CsvReport(const std::vector<FileRecord>& records);
+
+// Writes the report the path's extension names (.json or .csv) through a
+// temporary, like every output. Returns "" or why it failed.
+std::string WriteReport(const std::string& path, const std::vector<FileRecord>& records,
+                        const Summary& summary);
+
+// Writes bytes to path through a temporary beside it. "" or why it failed.
+std::string WriteTextFile(const std::string& path, const std::string& text);
+
+}  // namespace pict_tool
+
+#endif
