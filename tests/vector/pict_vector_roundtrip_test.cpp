@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "hand_drawing.h"
 #include "pict_records.h"
 #include "pict_vector_emit.h"
 #include "qvkrn11n.h"
@@ -15,20 +16,10 @@
 namespace {
 
 using pict_test::Bytes;
+using pict_test::LibraryDrawing;
+using pict_test::SaveDrawing;
 using pict_test::MemFile;
 using pict_test::Pt;
-
-class LibraryDrawing {
- public:
-  LibraryDrawing() { Q_VecInit(&drawing_); }
-  ~LibraryDrawing() { Q_VecFree(&drawing_); }
-  LibraryDrawing(const LibraryDrawing&) = delete;
-  LibraryDrawing& operator=(const LibraryDrawing&) = delete;
-  VectorDrawing* get() { return &drawing_; }
-
- private:
-  VectorDrawing drawing_;
-};
 
 template <typename T>
 const T* Element(const VecArray& array, int32_t index) {
@@ -202,13 +193,6 @@ void BuildEveryKind(VectorDrawing* d, bool ellipticalArcs) {
                                                  Polar(a.c, a.rx, a.ry, a.end), a.rx, a.ry, red);
     ASSERT_EQ(Q_VecAddElliptical(d, &arc), 1);
   }
-}
-
-int32_t SaveDrawing(VectorDrawing* d, const char* name) {
-  SaveRequest save{};
-  save.fileName = name;
-  save.vector = d;
-  return fltSave(&save);
 }
 
 int32_t LoadDrawing(const char* name, VectorDrawing* into) {
