@@ -93,6 +93,8 @@ bool ReadPng(const std::string& path, Image* out) {
 bool ReadImage(const std::string& path, Format format, Image* out) {
 #ifdef PICT_HAVE_PNG
   if (format == Format::kPng) return ReadPng(path, out);
+#else
+  (void)format;
 #endif
   return ReadNetpbm(path, out);
 }
