@@ -1,9 +1,97 @@
 #include "pict_packbits_pack.h"
 
+#include <cstring>
+
+// Packing takes literals up to the first place where three equal bytes
+// begin, then a repeat group of that run (at most 128 bytes), and so on.
+// This gives the same groups as measuring the run at every byte: a byte
+// joins the literals exactly when fewer than three equal bytes start at it.
+
 namespace {
 
 constexpr int32_t kMaxLiteral = 127;  // bytes of one literal group
-constexpr int32_t kMaxRunExtra = 127;  // copies after the first in one repeat group
+constexpr int32_t kMaxRun = 128;      // copies in one repeat group
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+bool TripleAt(const uint8_t* s, int32_t j) { return s[j] == s[j + 1] && s[j + 1] == s[j + 2]; }
+
+// 0x80 in each byte of t that is zero, 0 in every other byte.
+uint64_t ZeroBytes(uint64_t t) { return ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs); }
+
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kFastScan = true;
+// Index, in memory order, of the first nonzero byte of a nonzero t.
+int32_t FirstNonZeroByte(uint64_t t) { return __builtin_ctzll(t) >> 3; }
+#else
+constexpr bool kFastScan = false;
+int32_t FirstNonZeroByte(uint64_t) { return 0; }
+#endif
+
+// The first j' >= j where three equal bytes begin, or length.
+int32_t FindTriple(const uint8_t* s, int32_t j, int32_t length) {
+  // Eight positions at a time: a byte of t is zero where bytes j', j'+1 and
+  // j'+2 are equal.
+  for (; j + 10 <= length; j += 8) {
+    const uint64_t x = Load8(s + j), y = Load8(s + j + 1), z = Load8(s + j + 2);
+    const uint64_t zeros = ZeroBytes((x ^ y) | (y ^ z));
+    if (zeros != 0) {
+      if (kFastScan) return j + FirstNonZeroByte(zeros);
+      break;
+    }
+  }
+  for (; j + 2 < length; ++j) {
+    if (TripleAt(s, j)) return j;
+  }
+  return length;
+}
+
+// Length of the run of b that starts at j (three bytes are known equal),
+// at most limit.
+int32_t RunLength(const uint8_t* s, int32_t j, int32_t limit, uint8_t b) {
+  int32_t k = 3;
+  if (kFastScan) {
+    const uint64_t pattern = kOnes * b;
+    for (; k + 8 <= limit; k += 8) {
+      const uint64_t t = Load8(s + j + k) ^ pattern;
+      if (t != 0) return k + FirstNonZeroByte(t);
+    }
+  }
+  while (k < limit && s[j + k] == b) ++k;
+  return k;
+}
+
+void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+uint8_t* PutLiterals(const uint8_t* p, int32_t n, uint8_t* out) {
+  while (n > 0) {
+    const int32_t m = n < kMaxLiteral ? n : kMaxLiteral;
+    *out++ = static_cast<uint8_t>(m - 1);
+    std::memcpy(out, p, static_cast<size_t>(m));
+    out += m;
+    p += m;
+    n -= m;
+  }
+  return out;
+}
+
+// Short literal stretches, the common case in busy rows: one group copied
+// 16 bytes wide. The caller guarantees 16 readable bytes at p and 17
+// writable at out. n may be 0: then nothing counts as written, which
+// spares a hard-to-predict branch.
+uint8_t* PutShortLiterals(const uint8_t* p, int32_t n, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(n - 1);
+  Store8(out + 1, Load8(p));
+  Store8(out + 9, Load8(p + 8));
+  return out + n + (n != 0);
+}
 
 }  // namespace
 
@@ -11,38 +99,28 @@ int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination,
   const bool word = wordCount || length > kPictByteCountMax;
   uint8_t* const start = destination + (word ? 2 : 1);
   uint8_t* out = start;
-  // Literals are written in place behind a reserved header byte, which is
-  // filled in when the group closes; pending counts the bytes after it.
-  uint8_t* literalHeader = nullptr;
-  int32_t pending = 0;
-  int32_t i = 0;
-  while (i < length) {
-    const uint8_t b = source[i];
-    int32_t limit = length - 1 - i;
-    if (limit > kMaxRunExtra) limit = kMaxRunExtra;
-    int32_t k = 0;
-    while (k < limit && source[i + k + 1] == b) ++k;
-    if (k >= 2) {
-      if (pending > 0) {
-        *literalHeader = static_cast<uint8_t>(pending - 1);
-        pending = 0;
-      }
-      out[0] = static_cast<uint8_t>(256 - k);
-      out[1] = b;
-      out += 2;
-      i += k + 1;
-      continue;
+  int32_t literals = 0;  // first byte not yet written
+  int32_t j = 0;
+  while (j < length) {
+    j = FindTriple(source, j, length);
+    const int32_t n = j - literals;
+    // The wide copy stays inside the row and inside the 4 * length the
+    // destination holds (the packed bytes so far are at most 2 * j + 2).
+    if (n <= 16 && literals + 16 <= length && out + 17 <= destination + 4 * length) {
+      out = PutShortLiterals(source + literals, n, out);
+    } else {
+      out = PutLiterals(source + literals, n, out);
     }
-    if (pending == kMaxLiteral) {
-      *literalHeader = static_cast<uint8_t>(pending - 1);
-      pending = 0;
-    }
-    if (pending == 0) literalHeader = out++;
-    *out++ = b;
-    ++pending;
-    ++i;
+    if (j >= length) break;
+    const uint8_t b = source[j];
+    const int32_t limit = length - j < kMaxRun ? length - j : kMaxRun;
+    const int32_t k = RunLength(source, j, limit, b);
+    out[0] = static_cast<uint8_t>(257 - k);  // -(k - 1) as a signed byte
+    out[1] = b;
+    out += 2;
+    j += k;
+    literals = j;
   }
-  if (pending > 0) *literalHeader = static_cast<uint8_t>(pending - 1);
   const int32_t packed = static_cast<int32_t>(out - start);
   if (word) {
     destination[0] = static_cast<uint8_t>(packed >> 8);

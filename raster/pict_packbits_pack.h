@@ -20,8 +20,9 @@ constexpr int32_t kPictPackedRowBytesMin = 8;
 // packed groups (one byte, or a big-endian word when length is above 250 or
 // wordCount is set), then the groups. Literal groups hold at most 127 bytes;
 // runs of 3 to 128 equal bytes become repeat groups; a pair of equal bytes
-// stays literal. Writes at most 2 * length + 2 bytes (destination must hold
-// that much, 4 * length serves) and returns the number written.
+// stays literal. The result, at most 2 * length + 2 bytes, is the number of
+// bytes placed; the destination must hold 4 * length bytes, which the
+// packer may use beyond the result as scratch.
 int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination,
                     bool wordCount = false);
 

@@ -174,11 +174,12 @@ void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
     return Append(w, w.work, n);
   }
   if (w.depth != 24) return Append(w, w.rowBuffer, w.rowBytes);
-  // A one-pixel direct row: its planes red, green, blue and a pad byte.
-  w.work[0] = w.rowBuffer[0];
-  w.work[1] = w.rowBuffer[1];
-  w.work[2] = w.rowBuffer[2];
-  w.work[3] = 0;
+  // A one-pixel direct row, unpacked, is the 32-bit pixel itself: the
+  // unused high-order byte, then red, green and blue.
+  w.work[0] = 0;
+  w.work[1] = w.rowBuffer[0];
+  w.work[2] = w.rowBuffer[1];
+  w.work[3] = w.rowBuffer[2];
   return Append(w, w.work, w.rowBytes);
 }
 

@@ -118,15 +118,69 @@ TEST(PackRow, RandomRowsUnpackToThemselves) {
   }
 }
 
-// Worst case for size: alternating pairs cost the most per byte.
-TEST(PackRow, BoundHoldsForPairs) {
-  for (int32_t len : {1, 2, 3, 4, 250, 251, 4096}) {
-    Bytes in(static_cast<size_t>(len));
-    for (int32_t i = 0; i < len; ++i) in[static_cast<size_t>(i)] = static_cast<uint8_t>((i / 2) & 1);
-    Bytes out(4 * in.size(), 0xCC);
-    const int32_t n = PictPackRow(in.data(), len, out.data());
-    EXPECT_LE(n, 2 * len + 2) << len;
-    for (size_t i = static_cast<size_t>(n); i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << "wrote past " << n;
+// The packer scans several bytes at a time; it must choose exactly the
+// groups of the plain rule: measure the run at each byte, three or more
+// equal bytes (at most 128) make a repeat group, anything else joins the
+// literals (at most 127 to a group).
+Bytes PlainPack(const Bytes& in) {
+  Bytes groups, pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    groups.push_back(static_cast<uint8_t>(pending.size() - 1));
+    groups.insert(groups.end(), pending.begin(), pending.end());
+    pending.clear();
+  };
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t k = 0;
+    while (i + k + 1 < in.size() && k < 127 && in[i + k + 1] == in[i + k]) ++k;
+    if (k >= 2) {
+      flush();
+      groups.push_back(static_cast<uint8_t>(256 - k));
+      groups.push_back(in[i]);
+      i += k + 1;
+    } else {
+      if (pending.size() == 127) flush();
+      pending.push_back(in[i++]);
+    }
+  }
+  flush();
+  Bytes out;
+  if (in.size() > 250) out.push_back(static_cast<uint8_t>(groups.size() >> 8));
+  out.push_back(static_cast<uint8_t>(groups.size()));
+  out.insert(out.end(), groups.begin(), groups.end());
+  return out;
+}
+
+TEST(PackRow, SameGroupsAsThePlainRule) {
+  std::mt19937 rng(11);
+  for (int n = 0; n < 3000; ++n) {
+    const size_t len = n < 300 ? static_cast<size_t>(n + 1) : 1 + rng() % 2000;
+    const int alphabet = 1 + static_cast<int>(rng() % 4);  // few values: many runs of every length
+    const int stay = static_cast<int>(rng() % 5);
+    Bytes in(len);
+    uint8_t last = 0;
+    for (auto& b : in) b = (stay > 0 && rng() % (stay + 1) != 0) ? last : (last = static_cast<uint8_t>(rng() % alphabet));
+    ASSERT_EQ(Pack(in), PlainPack(in)) << "row " << n << ", length " << len;
+  }
+}
+
+// Alternating pairs cost the most per byte; short literal stretches use
+// the wide copy. Neither may touch the destination past 4 * length.
+TEST(PackRow, StaysWithinBounds) {
+  std::mt19937 rng(3);
+  for (int32_t len : {1, 2, 3, 4, 5, 15, 16, 17, 40, 250, 251, 4096}) {
+    for (int content = 0; content < 3; ++content) {
+      Bytes in(static_cast<size_t>(len));
+      for (int32_t i = 0; i < len; ++i) {
+        const int32_t v = content == 0 ? (i / 2) & 1 : content == 1 ? (i % 7 < 3 ? 9 : i) : static_cast<int32_t>(rng() % 3);
+        in[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+      }
+      Bytes out(4 * in.size() + 64, 0xCC);
+      const int32_t n = PictPackRow(in.data(), len, out.data());
+      EXPECT_LE(n, 2 * len + 2) << len;
+      for (size_t i = 4 * in.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << "wrote past 4 * " << len;
+    }
   }
 }
 

@@ -83,7 +83,7 @@ Bytes Expected(const SaveImage& im, bool bottomUp = false) {
       row = planes;
     }
     if (rowBytes < 8) {
-      if (direct) row.push_back(0);
+      if (direct) row.insert(row.begin(), 0);  // the one pixel as 0, red, green, blue
       b.Raw(row);
     } else {
       b.PackedRow(pict_test::PackBits(row), rowBytes);
@@ -164,6 +164,8 @@ TEST(RasterSave, FieldsThatMatter) {
   EXPECT_EQ(pict_test::Bytes(f.begin() + 656, f.end()), (Bytes{0, 1, 1, 0, 0x00, 0xFF}));
 }
 
+// Planes red, green, blue when packed; the pixel 0, red, green, blue when a
+// one-pixel row is stored as it is.
 TEST(RasterSave, DirectPixelLandsInThreePlanes) {
   OutFile out;
   SaveImage im;
@@ -175,8 +177,18 @@ TEST(RasterSave, DirectPixelLandsInThreePlanes) {
   ASSERT_EQ(host.Save(kOut), kPictOk);
   const Bytes f = Saved();
   ASSERT_EQ(f.size(), 636u + 4 + 2);
-  EXPECT_EQ(Bytes(f.begin() + 636, f.end()), (Bytes{0x30, 0x20, 0x10, 0x00, 0x00, 0xFF}));
+  EXPECT_EQ(Bytes(f.begin() + 636, f.end()), (Bytes{0x00, 0x30, 0x20, 0x10, 0x00, 0xFF}));
   EXPECT_EQ(host.request().saveFlags, 0x40u | kPictSaveFlag24Bit);
+
+  im.width = 3;
+  im.pixels = {0x10, 0x20, 0x30, 0x11, 0x21, 0x31, 0x12, 0x22, 0x32};
+  SaveHost wide(im);
+  ASSERT_EQ(wide.Save(kOut), kPictOk);
+  const Bytes g = Saved();
+  // Count 10, one literal group of 9: the red plane, the green, the blue;
+  // then a pad byte, as the file's length is odd.
+  EXPECT_EQ(Bytes(g.begin() + 636, g.end()),
+            (Bytes{0x0A, 0x08, 0x30, 0x31, 0x32, 0x20, 0x21, 0x22, 0x10, 0x11, 0x12, 0x00, 0x00, 0xFF}));
 }
 
 TEST(RasterSave, OrderOfCallsAndArguments) {

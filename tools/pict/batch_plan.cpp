@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "atomic_file.h"
@@ -95,6 +96,15 @@ WalkResult CollectInputs(const std::vector<std::string>& args, bool recursive,
       out.errors.push_back(arg + ": not a regular file or folder");
     }
   }
+  // A file named twice (directly, or inside two folders named) is converted once.
+  std::set<std::string> seen;
+  std::vector<BatchInput> unique;
+  for (BatchInput& in : out.inputs) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::path(in.path), ec);
+    if (seen.insert(ec ? in.path : canonical.string()).second) unique.push_back(std::move(in));
+  }
+  out.inputs = std::move(unique);
   ResolveCollisions(&out.inputs);
   return out;
 }
@@ -163,9 +173,9 @@ Decision Decide(const BatchInput& input, const FileFacts& facts, const DecideOpt
     d.kind = Kind::kNotPict;
     return fail(kPictErrNotPict, "not a PICT file");
   } else {
-    d.kind = facts.rasterResult == kPictOk          ? Kind::kRaster
-             : facts.rasterResult == kPictErrNoPixMap ? Kind::kVector
-                                                      : Kind::kUnknown;
+    d.kind = facts.rasterResult == kPictOk                                        ? Kind::kRaster
+             : facts.rasterResult == kPictErrNoPixMap || facts.vectorResult == kPictOk ? Kind::kVector
+                                                                                    : Kind::kUnknown;
     const Format rasterOut = options.havePng ? Format::kPng : Format::kPam;
     switch (options.to) {
       case Target::kAuto:
@@ -175,7 +185,7 @@ Decision Decide(const BatchInput& input, const FileFacts& facts, const DecideOpt
       case Target::kPng:
       case Target::kPpm:
       case Target::kPam:
-        if (d.kind == Kind::kVector)
+        if (d.kind == Kind::kVector && facts.rasterResult == kPictErrNoPixMap)
           return fail(kPictErrNoPixMap, "a drawing without a pixel map: use --to svg or --to auto");
         if (d.kind != Kind::kRaster) return fail(facts.rasterResult, PictResultMessage(facts.rasterResult));
         d.to = options.to == Target::kPng ? Format::kPng : options.to == Target::kPpm ? Format::kPpm : Format::kPam;

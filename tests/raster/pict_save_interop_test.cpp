@@ -1,0 +1,87 @@
+// Other readers read what we write: ImageMagick decodes our pictures of
+// every depth, across the widths where the stored row form changes, to the
+// pixels we saved.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "peer_tools.h"
+#include "pict_result.h"
+#include "save_host.h"
+#include "test_host.h"
+
+namespace {
+
+using pict_test::Bytes;
+using pict_test::RandomImage;
+using pict_test::SaveHost;
+using pict_test::SaveImage;
+
+// Where ImageMagick 6 parts from the format, and misreads such files from
+// any writer (it refuses ../shared/corpus/mire32.pict, 64 wide, too):
+// - it takes a word count when a row holds more than 200 bytes (3 x width
+//   for direct maps), where the format's rule, which we follow, is rowBytes
+//   above 250: indexed rowBytes 201 to 250 and 24-bit widths 63 to 66;
+// - it takes direct rows of 3 x width below 8 bytes as unpacked, where the
+//   format looks at rowBytes (4 x width): 24-bit width 2; and it reads the
+//   one-pixel rows of width 1, which are unpacked, at the wrong offsets.
+bool ImageMagickPartsFromFormat(int depth, int width) {
+  const int rowBytes = depth == 24 ? 4 * width : pict_test::RowBytesOfImage(depth, width);
+  const int imBytes = depth == 24 ? 3 * width : rowBytes;
+  if (depth == 24 && width <= 2) return true;
+  return rowBytes >= 8 && (rowBytes > 250) != (imBytes > 200);
+}
+
+// Saves the image, has ImageMagick decode it, and compares every pixel.
+// Returns "" when all match, else what went wrong.
+std::string ThroughImageMagick(const SaveImage& im) {
+  const std::string pict = pict_test::TempPath("im.pict");
+  const std::string raw = pict_test::TempPath("im.rgb");
+  SaveHost host(im);
+  if (host.Save(pict) != kPictOk) return "save failed";
+  std::remove(raw.c_str());
+  const bool ran = pict_test::RunCommand("/usr/bin/convert '" + pict + "' -depth 8 'rgb:" + raw + "' 2>/dev/null");
+  const Bytes got = pict_test::ReadFileBytes(raw);
+  std::remove(pict.c_str());
+  std::remove(raw.c_str());
+  if (!ran) return "ImageMagick refused the file";
+  if (got.size() != static_cast<size_t>(3 * im.width * im.height)) return "wrong size";
+  for (int y = 0; y < im.height; ++y) {
+    for (int x = 0; x < im.width; ++x) {
+      const pict_test::Rgb c = im.colour(x, y);
+      const uint8_t* g = got.data() + 3 * (static_cast<size_t>(y) * im.width + x);
+      if (g[0] != c.r || g[1] != c.g || g[2] != c.b) {
+        return "pixel " + std::to_string(x) + ", " + std::to_string(y) + " differs";
+      }
+    }
+  }
+  return "";
+}
+
+TEST(SaveInterop, ImageMagickReadsOurFiles) {
+  PICT_REQUIRE_IMAGEMAGICK();
+  for (int depth : {1, 4, 8, 24}) {
+    for (int width : {1, 2, 3, 5, 7, 8, 9, 16, 56, 57, 62, 67, 70, 83, 84, 85, 200, 251, 300, 1601, 4095}) {
+      if (ImageMagickPartsFromFormat(depth, width)) continue;
+      const SaveImage im = RandomImage(depth, width, 5, static_cast<uint32_t>(width * 7 + depth), 3);
+      EXPECT_EQ(ThroughImageMagick(im), "") << depth << "-bit " << width << " wide";
+    }
+  }
+}
+
+// Keeps the skip above honest: when ImageMagick follows the format there,
+// this fails and the skipped widths can join the test.
+TEST(SaveInterop, ImageMagickStillPartsFromFormat) {
+  PICT_REQUIRE_IMAGEMAGICK();
+  struct Case {
+    int depth, width;
+  };
+  for (const Case& c : {Case{8, 220}, Case{1, 1700}, Case{24, 64}, Case{24, 2}, Case{24, 1}}) {
+    ASSERT_TRUE(ImageMagickPartsFromFormat(c.depth, c.width));
+    EXPECT_NE(ThroughImageMagick(RandomImage(c.depth, c.width, 3, 1, 0)), "")
+        << "ImageMagick now reads " << c.depth << "-bit pictures " << c.width << " wide";
+  }
+}
+
+}  // namespace
