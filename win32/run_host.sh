@@ -9,7 +9,15 @@
 set -eu
 host=$1 libdir=$2 work=$3 corpus=$4 fixtures=$5
 rm -rf "$work"
-mkdir -p "$work/out" "$work/fixtures"
+mkdir -p "$work/out" "$work/fixtures" "$work/bin" "$work/lib"
+# The host and the libraries in separate folders, neither the current one:
+# the filter must find the vector library beside itself, not by a search.
+cp "$host" "$work/bin/"
+for f in "$libdir"/*.dll "$libdir"/*.DLL "$libdir"/*.so; do
+  [ -f "$f" ] && cp -L "$f" "$work/lib/"
+done
+host="$work/bin/$(basename "$host")"
+libdir="$work/lib"
 "$fixtures" "$work/fixtures"
 set --
 for f in "$work"/fixtures/*; do set -- "$@" "$f"; done

@@ -151,8 +151,13 @@ typedef struct Libs {
   const void* fltSave;
   const void* krnOpen;   /* cdecl (name, flags, mode) */
   const void* krnClose;  /* cdecl (handle) */
-  const void* krnAlloc;  /* stdcall (count): used once to prove its convention */
+  const void* krnRead;   /* cdecl (handle, buffer, count) */
+  const void* krnSeek;   /* cdecl (handle, offset, origin) */
+  const void* krnWrite;  /* cdecl (handle, buffer, count) */
+  const void* krnAlloc;  /* stdcall (count) */
   const void* krnFree;   /* stdcall (block) */
+  const void* krnInitBitmap;     /* stdcall (bitmap, width, height, bpp) */
+  const void* krnCreatePalette;  /* stdcall (entries, count) */
   void (HOST_CDECL* krnFreePalette)(void*);
   int32_t (HOST_CDECL* krnPaletteCount)(const void*);
   const uint8_t* (HOST_CDECL* krnPaletteEntries)(const void*);
@@ -235,11 +240,11 @@ static int libs_load(Libs* l, const char* dir) {
   l->krnClose = kernel_service(kernel, "krnClose", 188);
   l->krnAlloc = kernel_service(kernel, "krnAlloc", 174);
   l->krnFree = kernel_service(kernel, "krnFree", 179);
-  kernel_service(kernel, "krnRead", 190);
-  kernel_service(kernel, "krnSeek", 191);
-  kernel_service(kernel, "krnWrite", 192);
-  kernel_service(kernel, "krnInitBitmap", 134);
-  kernel_service(kernel, "krnCreatePalette", 163);
+  l->krnRead = kernel_service(kernel, "krnRead", 190);
+  l->krnSeek = kernel_service(kernel, "krnSeek", 191);
+  l->krnWrite = kernel_service(kernel, "krnWrite", 192);
+  l->krnInitBitmap = kernel_service(kernel, "krnInitBitmap", 134);
+  l->krnCreatePalette = kernel_service(kernel, "krnCreatePalette", 163);
   *(void**)&l->krnFreePalette = lib_sym(kernel, "krnFreePalette");
   *(void**)&l->krnPaletteCount = lib_sym(kernel, "krnPaletteCount");
   *(void**)&l->krnPaletteEntries = lib_sym(kernel, "krnPaletteEntries");
@@ -263,6 +268,8 @@ static int32_t flt_call(const char* name, const void* fn, void* request) {
   const uint32_t a[1] = {ptr32(request)};
   return (int32_t)call_checked(name, fn, 1, 1, a);
 }
+
+static void check_kernel(const Libs* l, const char* when);
 
 /* ---- Checksums ----------------------------------------------------------- */
 static uint32_t fnv(uint32_t h, const uint8_t* p, size_t n) {
@@ -307,7 +314,19 @@ typedef struct Image {
   uint32_t sum;
   uint8_t* info;        /* the ImageInfo of the load, to check the callback's first argument */
   uint8_t bitmap[BM_SIZE];  /* the BitmapRecord of the load */
+  uintptr_t frame;          /* where the callback's frame sat at its first call */
 } Image;
+
+/* A callback that the filter calls with the wrong convention leaves the
+ * stack a few bytes off after each call: the callback's own frame then
+ * moves from one row to the next. Records the first position, and tells
+ * whether a later call found its frame elsewhere. */
+static int frame_moved(uintptr_t* first) {
+  volatile char probe = 0;
+  const uintptr_t here = (uintptr_t)&probe;
+  if (*first == 0) *first = here;
+  return *first != here;
+}
 
 static int32_t row_bytes(int32_t width, int32_t bpp) {
   switch (bpp) {
@@ -330,7 +349,7 @@ static int32_t HOST_CDECL on_row(uint32_t info, uint32_t bitmap, uint32_t row, u
   if (index == 0) want |= 4;
   if (index == im->height - 1) want |= 8;
   if (info != ptr32(im->info) || bitmap != ptr32(im->bitmap) || count != 1 || flags != want || index < 0 ||
-      index >= im->height) {
+      index >= im->height || frame_moved(&im->frame)) {
     ++im->badCalls;
     return -1000;
   }
@@ -348,6 +367,7 @@ typedef struct SaveState {
   uint8_t rowBuffer[4 * 4096];
   uint8_t colours[8 + 256 * 4];
   int32_t begins, ends, rows, badCalls;
+  uintptr_t frame;
 } SaveState;
 
 static int32_t HOST_CDECL on_begin(uint32_t bitmap, uint32_t saveBitmapOut, int32_t bpp, uint32_t flagsAddr,
@@ -378,7 +398,7 @@ static int32_t HOST_CDECL on_get_row(uint32_t bitmap, uint32_t saveBitmap, uint3
   uint8_t* out = (uint8_t*)(uintptr_t)destination;
   (void)bitmap;
   if (saveBitmap != ptr32(st->saveBitmap) || colours != ptr32(st->colours) || one != 1 || p2 != 0x5A5A1234u ||
-      row < 0 || row >= im->height || ((flags & 0x1000u) != 0) != (im->bpp == 24)) {
+      row < 0 || row >= im->height || ((flags & 0x1000u) != 0) != (im->bpp == 24) || frame_moved(&st->frame)) {
     ++st->badCalls;
     return -1001;
   }
@@ -566,6 +586,58 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
   l->Q_VecFree(drawing);
 }
 
+/* Each of the nine services once, as the filter calls them, so their
+ * conventions and effects are proved at this interface too: a file written,
+ * sought and read back, a block, a bitmap set up and a palette. */
+static void check_kernel_services(const Libs* l, const char* outDir) {
+  char path[1024];
+  uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint8_t back[8];
+  uint8_t bm[BM_SIZE];
+  const uint8_t entries[8] = {10, 20, 30, 0, 40, 50, 60, 0};
+  int32_t h;
+  snprintf(path, sizeof path, "%s/kernel-check.bin", outDir);
+  h = krn_open(l, path, 0x8302, 0x80);
+  if (h < 0) {
+    fail("krnOpen for writing");
+    return;
+  }
+  {
+    const uint32_t w[3] = {(uint32_t)h, ptr32(bytes), 8};
+    const uint32_t sk[3] = {(uint32_t)h, 3, 0};
+    const uint32_t rd[3] = {(uint32_t)h, ptr32(back), 5};
+    if (call_checked("krnWrite", l->krnWrite, 0, 3, w) != 8) fail("krnWrite");
+    if (call_checked("krnSeek", l->krnSeek, 0, 3, sk) != 3) fail("krnSeek");
+    if (call_checked("krnRead", l->krnRead, 0, 3, rd) != 5 || memcmp(back, bytes + 3, 5) != 0) fail("krnRead");
+  }
+  krn_close(l, h);
+  {
+    const uint32_t count = 16;
+    const uint32_t block = call_checked("krnAlloc", l->krnAlloc, 1, 1, &count);
+    if (block == 0) fail("krnAlloc");
+    call_checked("krnFree", l->krnFree, 1, 1, &block);
+  }
+  {
+    uint32_t a[4];
+    memset(bm, 0, sizeof bm);
+    a[0] = ptr32(bm);
+    a[1] = 9;
+    a[2] = 7;
+    a[3] = 4;
+    call_checked("krnInitBitmap", l->krnInitBitmap, 1, 4, a);
+    if (geti(bm, BM_WIDTH) != 9 || geti(bm, BM_HEIGHT) != 7 || geti(bm, BM_BPP) != 4 || !(get32(bm, BM_FLAGS) & 1u))
+      fail("krnInitBitmap");
+  }
+  {
+    const uint32_t a[2] = {ptr32(entries), 2};
+    void* palette = (void*)(uintptr_t)call_checked("krnCreatePalette", l->krnCreatePalette, 1, 2, a);
+    if (palette == NULL || l->krnPaletteCount(palette) != 2 || memcmp(l->krnPaletteEntries(palette), entries, 8) != 0)
+      fail("krnCreatePalette");
+    if (palette != NULL) l->krnFreePalette(palette);
+  }
+  check_kernel(l, "the kernel's own check");
+}
+
 static void check_kernel(const Libs* l, const char* when) {
   const int32_t h = l->krnDiagOpenHandles(), b = l->krnDiagLiveBlocks(), p = l->krnDiagLivePalettes();
   if (h != 0 || b != 0 || p != 0) {
@@ -645,13 +717,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!libs_load(&libs, argv[1])) return 1;
-  /* The memory services' own convention, once (the filter uses them inside). */
-  {
-    const uint32_t count = 16;
-    const uint32_t block = call_checked("krnAlloc", libs.krnAlloc, 1, 1, &count);
-    if (block == 0) fail("krnAlloc");
-    call_checked("krnFree", libs.krnFree, 1, 1, &block);
-  }
+  check_kernel_services(&libs, argv[2]);
   do_synthetic(&libs, argv[2]);
   for (i = 3; i < argc; ++i) do_file(&libs, argv[i], argv[2]);
   check_kernel(&libs, "all files");
