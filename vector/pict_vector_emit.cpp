@@ -151,7 +151,8 @@ float PictVectorScale(const VectorDrawing* drawing, int16_t* width, int16_t* hei
   const float w = AsFloat(drawing->extentMax.x - drawing->extentMin.x);
   const float h = AsFloat(drawing->extentMax.y - drawing->extentMin.y);
   float scale = 0.0f;
-  if (w > 0.0f && h > 0.0f) scale = AsFloat(w > h ? 8636.0f / w : 8636.0f / h);
+  constexpr float kSpan = kPictVectorSpan;
+  if (w > 0.0f && h > 0.0f) scale = AsFloat(kSpan / (w > h ? w : h));  // a square divides by h
   *width = Low16(AsFloat(AsFloat(w * scale) + 0.5f));
   *height = Low16(AsFloat(AsFloat(h * scale) + 0.5f));
   return scale;
