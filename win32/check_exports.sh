@@ -2,7 +2,7 @@
 # Reads the export and import tables of the Windows build with objdump and
 # checks the interface a host relies on:
 #   pictfilter.dll exports exactly fltInfo, fltLoad and fltSave, undecorated;
-#   it imports the kernel by ordinal only, each one a kernel service, and
+#   it imports the nine kernel services by ordinal only, and
 #   nothing but the kernel and system DLLs (no GCC or C++ runtime DLLs);
 #   ZQKRN11n.dll exports the nine services at their ordinals, under plain names;
 #   QVKRN11N.DLL exports the eighteen entry points under plain names;
@@ -57,7 +57,9 @@ echo "$kimports" | while read -r dll ord name; do
   [ "$name" = "<none>" ] || echo "FAIL: pictfilter.dll imports $name from $dll by name"
   case " $services " in *" $ord "*) ;; *) echo "FAIL: pictfilter.dll imports ordinal $ord from $dll" ;; esac
 done | grep . && status=1
-echo "pictfilter.dll imports from ZQKRN11n.dll by ordinal:" $(echo "$kimports" | awk '{print $2}' | sort -n)
+got=$(echo "$kimports" | awk '{print $2}' | sort -n | tr '\n' ' ')
+[ "$got" = "$services " ] || bad "pictfilter.dll imports ordinals '$got' from the kernel, want '$services'"
+echo "pictfilter.dll imports from ZQKRN11n.dll by ordinal: $got"
 system_only "$filter" zqkrn11n.dll
 
 # The kernel's services at their ordinals, plain names.
