@@ -664,7 +664,7 @@ static void do_file(const Libs* l, const char* path, const char* outDir) {
     if (r == 1 && (im.bpp == 1 || im.bpp == 4 || im.bpp == 8 || im.bpp == 24) && im.rowsSeen == im.height) {
       char outPath[1024];
       snprintf(outPath, sizeof outPath, "%s/resave-%s", outDir, name);
-      do_save(l, name, outPath, &im);
+      do_save(l, base_name(outPath), outPath, &im);
     }
     free(im.pixels);
   }
