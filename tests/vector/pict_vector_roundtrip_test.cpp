@@ -115,18 +115,15 @@ void ExpectSameObjects(const VectorDrawing* a, const VectorDrawing* b) {
         ExpectSamePen(a, ea.pen, b, eb.pen, what);
         if (ea.whole != 0) {
           ExpectSameBrush(a, ea.brush, b, eb.brush, what);
-        } else if (ea.rx == ea.ry && ea.rx > 0) {
-          // The writer takes each end point's own direction from the centre;
-          // the reader puts the point at that angle of the ellipse's
-          // parameter. The two agree on circles with positive radii only
-          // (the reader's own arcs have a negative vertical radius, which
-          // mirrors the parameter), so only those keep their angles.
-          EXPECT_EQ(PictArcAngle(&PointOf(b, eb.start), &PointOf(b, eb.centre)),
-                    PictArcAngle(&PointOf(a, ea.start), &PointOf(a, ea.centre)))
-              << what << " start angle";
-          EXPECT_EQ(PictArcAngle(&PointOf(b, eb.end), &PointOf(b, eb.centre)),
-                    PictArcAngle(&PointOf(a, ea.end), &PointOf(a, ea.centre)))
-              << what << " end angle";
+        } else {
+          // Arcs keep their angles in the ellipse's own parameter, whatever
+          // the radii and their signs.
+          auto angle = [](const VectorDrawing* d, const VecObject* o, int32_t point) {
+            const auto& e = o->u.elliptical;
+            return PictArcParameterAngle(&PointOf(d, point), &PointOf(d, e.centre), e.rx, e.ry);
+          };
+          EXPECT_NEAR(angle(b, ob, eb.start), angle(a, oa, ea.start), 1) << what << " start angle";
+          EXPECT_NEAR(angle(b, ob, eb.end), angle(a, oa, ea.end), 1) << what << " end angle";
         }
         break;
       }
