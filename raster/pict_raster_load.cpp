@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int32_t kDefaultReadBuffer = 65536;  // when the host names no size
+constexpr int32_t kDefaultReadBuffer = 65536;     // when the host names no size
+constexpr int32_t kMaxReadBuffer = 1 << 20;        // more only costs memory
 constexpr size_t kMinPackedBuffer = 4000;
 constexpr int kMaxPalette = 256;
 constexpr int32_t kMaxWidth = 65535;
@@ -213,9 +214,11 @@ int32_t PictRasterLoad(LoadRequest* request) {
   MapRows map;
   if (int32_t r = ReadMapHeader(h, found, rgb, &colours, &map); r != kPictOk) return r;
 
+  // 2-bit maps among others; and no picture is wider than its 16-bit
+  // coordinates allow.
   const int32_t bits = info->bitsPerPixel;
-  if (!DepthDecoded(bits)) return kPictErrUnsupported;  // 2-bit maps among others
   const int32_t width = info->width, height = info->height;
+  if (!DepthDecoded(bits) || width > kMaxWidth) return kPictErrUnsupported;
   const bool indexed = bits <= 8;
   if (!indexed) colours = 0;
 
@@ -236,15 +239,14 @@ int32_t PictRasterLoad(LoadRequest* request) {
 
   // Buffers: the row buffer holds an unpacked map row and an indexed output
   // row, the packed buffer a gathered packed row and a direct output row.
-  // Both grow with the width only.
-  // No picture is wider than its 16-bit coordinates allow; a wider bitmap
-  // record gains nothing from bigger buffers.
-  if (width > kMaxWidth) return kPictErrUnsupported;
+  // Both grow with the width only (a bitmap record wider than any picture
+  // gains nothing from bigger ones), and the file buffer has a ceiling.
   const uint64_t w = uint64_t(std::max({width, std::min(bitmap->width, kMaxWidth), 0}));
   const uint64_t rowCap64 = std::max(4 * w + 16, uint64_t{map.row.length} + 16);
   const uint64_t packedCap64 =
       std::max({rowCap64, uint64_t{kMinPackedBuffer}, 2 * uint64_t{map.row.length} + 16});
-  const int32_t readSize = request->readBufferSize > 0 ? request->readBufferSize : kDefaultReadBuffer;
+  const int32_t readSize = request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBuffer)
+                                                       : kDefaultReadBuffer;
   if (packedCap64 > INT32_MAX) return kPictErrNoMemory;
   const size_t rowCap = static_cast<size_t>(rowCap64), packedCap = static_cast<size_t>(packedCap64);
   if ((res.fileBuffer = static_cast<uint8_t*>(krnAlloc(readSize))) == nullptr ||

@@ -278,6 +278,8 @@ TEST(RasterLoad, FailureCodes) {
          b.HeaderV2(Frame(4, 4)).Op(0x8200).Be32(4).Be32(0);
          f = b.bytes;
        }, kPictErrQuickTime, true},
+      {"ImageInfo wider than any picture", [](Bytes&, ImageInfo& i, LoadOptions&) { i.width = 70000; },
+       kPictErrUnsupported, true},
       {"not a picture", [](Bytes& f, ImageInfo&, LoadOptions&) { f.assign(600, 0); }, kPictErrNotPict, true},
       {"colour table cut short", [](Bytes& f, ImageInfo&, LoadOptions&) { f.resize(552 + 2 + 46 + 8 * 20); },
        kPictErrNotPict, true},
@@ -302,6 +304,29 @@ TEST(RasterLoad, FailureCodes) {
     EXPECT_EQ(got.result, c.result) << c.name;
     EXPECT_EQ(opens, c.opened ? 2 : 1) << c.name;  // one of them is fltInfo's host open
     if (c.result != kPictOk && c.result != kPictErrNotPict) { EXPECT_TRUE(got.rows.empty()) << c.name; }
+  }
+}
+
+// Any size the host names works: none picks a default, a huge one is held
+// to a ceiling instead of being allocated.
+TEST(RasterLoad, ReadBufferSizes) {
+  std::vector<std::vector<SynthPixel>> want;
+  const Synth s = S(24, 90);
+  const Bytes file = BuildSynth(s, &want);
+  for (int32_t size : {0, -5, 1, 2, INT32_MAX}) {
+    LoadOptions o;
+    o.readBufferSize = size;
+    krnDiagReset();
+    krnDiagLogEnable(1);
+    const Loaded got = LoadBytes(file, o);
+    intptr_t largest = 0;
+    for (int32_t i = 0, n = krnDiagLogSize(); i < n; ++i) {
+      KrnCall call;
+      if (krnDiagLogEntry(i, &call) && call.service == kKrnSvcAlloc) largest = std::max(largest, call.args[0]);
+    }
+    krnDiagReset();
+    ExpectPixels("read buffer " + std::to_string(size), got, s, want);
+    EXPECT_LE(largest, intptr_t{1} << 20) << size;
   }
 }
 
