@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "atomic_file.h"
+
 namespace pict_tool {
 
 bool IsTerminal(FILE* f) { return isatty(fileno(f)) == 1; }
@@ -117,6 +119,16 @@ void Progress::Finished(size_t, const FileRecord& r) {
 void Progress::Finish() {
   if (terminal_) ClearLine();
   std::fflush(out_);
+}
+
+std::vector<FileRecord> RunWithProgress(const std::vector<BatchInput>& inputs, const BatchOptions& options,
+                                        bool quiet) {
+  InstallInterruptHandler();
+  const bool terminal = IsTerminal(stderr);
+  Progress progress(inputs.size(), terminal, quiet, terminal ? stderr : stdout);
+  std::vector<FileRecord> records = RunBatch(inputs, options, &progress);
+  progress.Finish();
+  return records;
 }
 
 }  // namespace pict_tool
