@@ -69,7 +69,7 @@ void WriteBytes(const std::string& path, const std::string& header, const Bytes&
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(header.data(), 1, header.size(), f);
-  std::fwrite(body.data(), 1, body.size(), f);
+  if (!body.empty()) std::fwrite(body.data(), 1, body.size(), f);
   std::fclose(f);
 }
 
@@ -196,28 +196,32 @@ TEST(ImageIn, PngPaletteAndDirect) {
   struct Case {
     const char* name;
     int colours;         // 0: a full-colour image
-    const char* imArgs;  // how ImageMagick writes the PNG
+    const char* imArgs;  // how ImageMagick writes the PNG: options, then the coder
     int depth, want;     // --depth and the depth of the picture
   };
+  // png8: writes exactly the image's colours as the palette, png24: and
+  // png48: truecolour whatever the number of colours.
   const Case cases[] = {
-      {"2-colour palette: 1 bit", 2, "-type palette", 0, 1},
-      {"12-colour palette: 4 bits", 12, "-type palette", 0, 4},
-      {"200-colour palette: 8 bits", 200, "-type palette", 0, 8},
-      {"2-colour palette, --depth 8", 2, "-type palette", 8, 8},
-      {"200-colour palette, --depth 24", 200, "-type palette", 24, 24},
-      {"12-colour palette, --depth 1: too many", 12, "-type palette", 1, -1},
-      {"truecolour: 24 bits", 0, "-type truecolor", 0, 24},
-      {"interlaced truecolour", 0, "-type truecolor -interlace PNG", 0, 24},
-      {"interlaced palette", 12, "-type palette -interlace PNG", 0, 4},
-      {"16-bit truecolour", 0, "-type truecolor -depth 16", 0, 24},
-      {"grey with alpha", 0, "-colorspace gray -alpha set -type grayscalealpha", 0, 24},
-      {"truecolour with 5 colours, --depth 4", 5, "-type truecolor", 4, 4},
+      {"2-colour palette: 1 bit", 2, "png8:", 0, 1},
+      {"12-colour palette: 4 bits", 12, "png8:", 0, 4},
+      {"200-colour palette: 8 bits", 200, "png8:", 0, 8},
+      {"2-colour palette, --depth 8", 2, "png8:", 8, 8},
+      {"2-colour palette, --depth 4", 2, "png8:", 4, 4},
+      {"200-colour palette, --depth 24", 200, "png8:", 24, 24},
+      {"12-colour palette, --depth 1: too many", 12, "png8:", 1, -1},
+      {"truecolour: 24 bits", 0, "png24:", 0, 24},
+      {"truecolour of few colours is still 24 bits", 3, "png24:", 0, 24},
+      {"interlaced truecolour", 0, "-interlace PNG png24:", 0, 24},
+      {"interlaced palette", 12, "-interlace PNG png8:", 0, 4},
+      {"16-bit truecolour", 0, "png48:", 0, 24},
+      {"grey with alpha", 0, "-colorspace gray -alpha set -define png:color-type=4 png:", 0, 24},
+      {"truecolour with 5 colours, --depth 4", 5, "png24:", 4, 4},
   };
   for (const Case& c : cases) {
     const RgbImage src = MakeImage(23, 6, c.colours, 3);
     const std::string ppm = dir / "src.ppm", png = dir / "in.png", raw = dir / "in.rgb", out = dir / "out.pict";
     ASSERT_TRUE(pict_test::WritePpm(ppm, src.width, src.height, src.rgb));
-    ASSERT_TRUE(pict_test::RunCommand("/usr/bin/convert '" + ppm + "' " + c.imArgs + " 'png:" + png + "'")) << c.name;
+    ASSERT_TRUE(pict_test::RunCommand("/usr/bin/convert '" + ppm + "' " + c.imArgs + "'" + png + "'")) << c.name;
     // What the PNG holds, by ImageMagick (16 bits and grey change it).
     ASSERT_TRUE(pict_test::RunCommand("/usr/bin/convert '" + png + "' -depth 8 'rgb:" + raw + "'")) << c.name;
     RgbImage want = src;
