@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -169,6 +170,7 @@ int32_t PICT_CDECL krnRead(int32_t handle, void* buffer, int32_t count) {
     auto* out = static_cast<char*>(buffer);
     while (got < want) {
       const auto n = KRN_OS_READ(fd, out + got, static_cast<unsigned>(want - got));
+      if (n < 0 && errno == EINTR) continue;  // a signal of the host's, not a failure
       if (n <= 0) break;
       got += static_cast<int32_t>(n);
     }
@@ -224,6 +226,7 @@ int32_t PICT_CDECL krnWrite(int32_t handle, const void* buffer, int32_t count) {
     const auto* in = static_cast<const char*>(buffer);
     while (put < want) {
       const auto n = KRN_OS_WRITE(fd, in + put, static_cast<unsigned>(want - put));
+      if (n < 0 && errno == EINTR) continue;  // a signal of the host's, not a failure
       if (n <= 0) break;
       put += static_cast<int32_t>(n);
     }

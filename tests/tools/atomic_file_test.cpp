@@ -100,3 +100,49 @@ TEST(AtomicWrite, TemporaryNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real conversion (an image saved as PICT through fltSave, which writes
+// through the kernel) failing at each of its writes in turn: the earlier
+// output survives every one, and no temporary is left.
+TEST(AtomicWrite, EveryFailedWriteOfARealSaveKeepsTheEarlierOutput) {
+  pict_test::TempDir dir;
+  const std::string image = dir / "in.ppm";
+  std::string ppm = "P6\n40 30\n255\n";
+  for (int i = 0; i < 40 * 30; ++i) ppm += {char(i % 40 * 6), char(i / 40 * 8), char(0x80)};
+  pict_test::WriteText(image, ppm);
+  auto save = [&](const std::string& temp) {
+    return pict_tool::ConvertFormats(image, pict_tool::Format::kPpm, temp, pict_tool::Format::kPict, {});
+  };
+
+  // How many writes a successful save makes.
+  krnDiagReset();
+  krnDiagLogEnable(1);
+  const ConvertResult first = save(dir / "probe.pict");
+  int writes = 0;
+  KrnCall call;
+  for (int32_t i = 0; krnDiagLogEntry(i, &call) == 1; ++i) writes += call.service == kKrnSvcWrite;
+  krnDiagReset();
+  if (first.result == kPictErrUnsupported) GTEST_SKIP() << "image to PICT is not available in this build";
+  ASSERT_TRUE(first.ok()) << first.message;
+  ASSERT_GT(writes, 0);
+  std::filesystem::remove(dir / "probe.pict");
+
+  const std::string out = dir / "picture.pict";
+  const std::string good = "the picture saved last week";
+  pict_test::WriteText(out, good);
+  for (int n = 1; n <= writes; ++n) {
+    krnDiagFailCall(kKrnSvcWrite, n);
+    const ConvertResult r = WriteAtomically(out, save);
+    krnDiagFailCall(kKrnSvcWrite, 0);
+    EXPECT_FALSE(r.ok()) << "write " << n;
+    EXPECT_EQ(pict_test::ReadText(out), good) << "write " << n;
+    EXPECT_EQ(pict_test::FilesBelow(dir.path()), (std::set<std::string>{"in.ppm", "picture.pict"})) << "write " << n;
+  }
+  ASSERT_TRUE(WriteAtomically(out, save).ok());
+  EXPECT_NE(pict_test::ReadText(out), good);
+  EXPECT_EQ(pict_test::FilesBelow(dir.path()), (std::set<std::string>{"in.ppm", "picture.pict"}));
+}
+
+}  // namespace

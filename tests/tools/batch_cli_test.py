@@ -189,6 +189,10 @@ class Batch(unittest.TestCase):
                 self.assertFalse(os.path.exists(target), "a failed conversion leaves no output")
             if name.startswith("no preamble"):
                 self.assertIn("preamble", err)
+        rc, out, _ = run("info", self.path("in", "no preamble.pict"))
+        self.assertEqual(rc, 0)
+        self.assertIn("48 x 32, 8 bits per pixel", out)
+        self.assertIn("no 512-byte preamble", out)
         rc, _, err = run("convert", self.path("in", "notes.txt"), self.path("notes.png"))
         self.assertEqual(rc, 1)
         self.assertIn("not a PICT file", err)
@@ -196,6 +200,24 @@ class Batch(unittest.TestCase):
         rc, _, err = run("convert", self.path("in"), self.path("x.png"))
         self.assertEqual(rc, 2)
         self.assertIn("-o OUTDIR", err)
+
+    def test_to_pict_turns_images_into_pictures(self):
+        os.makedirs(self.path("imgs"))
+        with open(self.path("imgs", "photo.ppm"), "wb") as f:
+            f.write(b"P6\n16 8\n255\n" + bytes((x * 16, y * 32, 99) [c] for y in range(8) for x in range(16) for c in range(3)))
+        shutil.copy(self.path("in", "drawing.pict"), self.path("imgs", "drawing.pict"))
+        rc, _, err = run("convert", "--to", "pict", "imgs", "-o", "outp", "--report", "p.json", cwd=self.dir)
+        self.assertIn(rc, (0, 1), err)
+        records = {os.path.basename(r["input"]): r for r in load_json(self.path("p.json"))["files"]}
+        photo = records["photo.ppm"]
+        self.assertEqual((photo["kind"], photo["status"], photo["output"]), ("image", "converted", "outp/photo.pict"))
+        picture = read_bytes(self.path("outp", "photo.pict"))
+        self.assertEqual(picture[512 + 10:512 + 12], b"\x00\x11", "a version 2 picture after the preamble")
+        rc, out, _ = run("info", self.path("outp", "photo.pict"))
+        self.assertEqual(rc, 0, out)
+        self.assertIn("16 x 8", out)
+        drawing = records["drawing.pict"]
+        self.assertEqual(drawing["output"], "outp/drawing.pict" if drawing["status"] == "converted" else "")
 
     def test_progress_bar_on_a_terminal_plain_lines_elsewhere(self):
         master, slave = pty.openpty()
@@ -230,27 +252,51 @@ class Batch(unittest.TestCase):
         self.assertEqual(sum(1 for line in out.splitlines() if line.startswith("[")), len(VISIBLE))
         self.assertNotIn("\r", out)
 
-    def test_interrupt_leaves_no_temporary(self):
-        many = self.path("many")
-        os.makedirs(many)
-        src = read_bytes(self.path("in", "indexed 8.pict"))
-        for i in range(1500):
-            with open(os.path.join(many, f"copy {i:04}.pict"), "wb") as f:
-                f.write(src)
-        p = subprocess.Popen([PICT, "convert", "-j", "2", "many", "-o", "out"], cwd=self.dir,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(0.3)
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=300)
-        for word in SANITIZER_WORDS:
-            self.assertNotIn(word, err.decode("utf-8", "replace"))
-        self.assertIn(p.returncode, (0, 1, 130), err)
-        if p.returncode == 130:
-            self.assertIn("interrupted", out.decode())
-        if os.path.isdir(self.path("out")):
-            self.assertEqual(temporaries(self.path("out")), set())
-            for f in files_below(self.path("out")):
-                self.assertEqual(read_bytes(self.path("out", f), len(RASTER_SIGNATURE)), RASTER_SIGNATURE, f)
+    def wait_for_temporary(self, folder, process, seconds=60):
+        """Polls until a temporary shows up in folder; False if the process ended first."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and process.poll() is None:
+            if os.path.isdir(folder) and temporaries(folder):
+                return True
+            time.sleep(0.005)
+        return False
+
+    def complete_output(self, path):
+        data = read_bytes(path)
+        return data.startswith(RASTER_SIGNATURE) and (RASTER != "png" or data.endswith(b"IEND\xaeB`\x82"))
+
+    def test_interrupts(self):
+        big = self.path("big")
+        subprocess.run([FIXTURES, "--large", big], check=True)
+        for i in range(5):
+            shutil.copy(self.path("in", "indexed 8.pict"), os.path.join(big, f"small {i}.pict"))
+        large = "a large picture." + RASTER
+        for signals in (1, 2):
+            out = self.path(f"out{signals}")
+            p = subprocess.Popen([PICT, "convert", "-j", "1", "big", "-o", out], cwd=self.dir,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            caught = self.wait_for_temporary(out, p)
+            if caught:
+                for _ in range(signals):
+                    p.send_signal(signal.SIGINT)
+                    time.sleep(0.02)
+            stdout, err = p.communicate(timeout=300)
+            err = err.decode("utf-8", "replace")
+            for word in SANITIZER_WORDS:
+                self.assertNotIn(word, err)
+            if not caught:
+                self.skipTest("the large picture converted (or failed) before it could be interrupted")
+            self.assertEqual(p.returncode, 130, err)
+            self.assertEqual(temporaries(out), set(), f"{signals} interrupts")
+            written = files_below(out)
+            # No further file was started; the one under way either finished
+            # whole (one interrupt lets it) or left nothing.
+            self.assertLessEqual(written, {large}, f"{signals} interrupts")
+            for f in written:
+                self.assertTrue(self.complete_output(os.path.join(out, f)), f)
+            if signals == 1:
+                self.assertIn("interrupted", stdout.decode())
+                self.assertEqual(written, {large}, "one interrupt lets the conversion under way finish")
 
     @unittest.skipUnless(CORPUS and os.path.isfile(os.path.join(CORPUS, "README.md")), "no shared corpus")
     def test_corpus_in_parallel(self):

@@ -26,7 +26,7 @@ struct DecideCase {
   const char* name;
   PictLayout layout;
   Format inputFormat;
-  int32_t rasterResult;
+  int32_t rasterResult, vectorResult;
   Target to;
   bool force, exists, havePng;
   Action action;
@@ -40,35 +40,41 @@ constexpr PictLayout kBare = PictLayout::kNoPreamble;
 constexpr PictLayout kNone = PictLayout::kNotPict;
 
 const DecideCase kDecideCases[] = {
-    {"auto: pixel map gives PNG", kStd, Format::kPict, kPictOk, Target::kAuto, false, false, true,
+    {"auto: pixel map gives PNG", kStd, Format::kPict, kPictOk, 0, Target::kAuto, false, false, true,
      Action::kConvert, Kind::kRaster, "out/a/pic.png", 1},
-    {"auto: drawing without pixel map gives SVG", kStd, Format::kPict, kPictErrNoPixMap, Target::kAuto,
+    {"auto: drawing without pixel map gives SVG", kStd, Format::kPict, kPictErrNoPixMap, 0, Target::kAuto,
      false, false, true, Action::kConvert, Kind::kVector, "out/a/pic.svg", 1},
-    {"auto without PNG support gives PAM", kStd, Format::kPict, kPictOk, Target::kAuto, false, false,
+    {"auto without PNG support gives PAM", kStd, Format::kPict, kPictOk, 0, Target::kAuto, false, false,
      false, Action::kConvert, Kind::kRaster, "out/a/pic.pam", 1},
-    {"auto: file without preamble is planned like any", kBare, Format::kUnknown, kPictOk, Target::kAuto,
+    {"auto: file without preamble is planned like any", kBare, Format::kUnknown, kPictOk, 0, Target::kAuto,
      false, false, true, Action::kConvert, Kind::kRaster, "out/a/pic.png", 1},
-    {"auto: QuickTime picture refused with its code", kStd, Format::kPict, kPictErrQuickTime,
+    {"auto: QuickTime picture refused with its code", kStd, Format::kPict, kPictErrQuickTime, 0,
      Target::kAuto, false, false, true, Action::kFail, Kind::kUnknown, "", kPictErrQuickTime},
-    {"not a PICT file", kNone, Format::kUnknown, 0, Target::kAuto, false, false, true, Action::kFail,
+    {"auto: raster walk refuses, drawing path reads: SVG", kStd, Format::kPict, kPictErrNotPict, kPictOk,
+     Target::kAuto, false, false, true, Action::kConvert, Kind::kVector, "out/a/pic.svg", 1},
+    {"auto: both paths refuse: the raster code", kStd, Format::kPict, kPictErrNotPict, kPictErrUnsupported,
+     Target::kAuto, false, false, true, Action::kFail, Kind::kUnknown, "", kPictErrNotPict},
+    {"--to png on what only the drawing path reads: the raster code", kStd, Format::kPict, kPictErrNotPict,
+     kPictOk, Target::kPng, false, false, true, Action::kFail, Kind::kVector, "", kPictErrNotPict},
+    {"not a PICT file", kNone, Format::kUnknown, 0, 0, Target::kAuto, false, false, true, Action::kFail,
      Kind::kNotPict, "", kPictErrNotPict},
-    {"existing output is skipped", kStd, Format::kPict, kPictOk, Target::kAuto, false, true, true,
+    {"existing output is skipped", kStd, Format::kPict, kPictOk, 0, Target::kAuto, false, true, true,
      Action::kSkipExists, Kind::kRaster, "out/a/pic.png", 1},
-    {"existing output with force is converted", kStd, Format::kPict, kPictOk, Target::kAuto, true, true,
+    {"existing output with force is converted", kStd, Format::kPict, kPictOk, 0, Target::kAuto, true, true,
      true, Action::kConvert, Kind::kRaster, "out/a/pic.png", 1},
-    {"a refusal wins over an existing output", kNone, Format::kUnknown, 0, Target::kAuto, false, true,
+    {"a refusal wins over an existing output", kNone, Format::kUnknown, 0, 0, Target::kAuto, false, true,
      true, Action::kFail, Kind::kNotPict, "", kPictErrNotPict},
-    {"--to png on a drawing is refused", kStd, Format::kPict, kPictErrNoPixMap, Target::kPng, false,
+    {"--to png on a drawing is refused", kStd, Format::kPict, kPictErrNoPixMap, 0, Target::kPng, false,
      false, true, Action::kFail, Kind::kVector, "", kPictErrNoPixMap},
-    {"--to ppm", kStd, Format::kPict, kPictOk, Target::kPpm, false, false, true, Action::kConvert,
+    {"--to ppm", kStd, Format::kPict, kPictOk, 0, Target::kPpm, false, false, true, Action::kConvert,
      Kind::kRaster, "out/a/pic.ppm", 1},
-    {"--to svg on a raster picture", kStd, Format::kPict, kPictOk, Target::kSvg, false, false, true,
+    {"--to svg on a raster picture", kStd, Format::kPict, kPictOk, 0, Target::kSvg, false, false, true,
      Action::kConvert, Kind::kRaster, "out/a/pic.svg", 1},
-    {"--to pict on a PICT file", kStd, Format::kPict, kPictErrNoPixMap, Target::kPict, false, false, true,
+    {"--to pict on a PICT file", kStd, Format::kPict, kPictErrNoPixMap, 0, Target::kPict, false, false, true,
      Action::kConvert, Kind::kVector, "out/a/pic.pict", 1},
-    {"--to pict on a PNG image", kNone, Format::kPng, 0, Target::kPict, false, false, true,
+    {"--to pict on a PNG image", kNone, Format::kPng, 0, 0, Target::kPict, false, false, true,
      Action::kConvert, Kind::kImage, "out/a/pic.pict", 1},
-    {"auto on a PNG image: not a PICT file", kNone, Format::kPng, 0, Target::kAuto, false, false, true,
+    {"auto on a PNG image: not a PICT file", kNone, Format::kPng, 0, 0, Target::kAuto, false, false, true,
      Action::kFail, Kind::kNotPict, "", kPictErrNotPict},
 };
 
@@ -78,6 +84,7 @@ TEST(BatchPlan, DecidesPerFile) {
     facts.layout = c.layout;
     facts.inputFormat = c.inputFormat;
     facts.rasterResult = c.rasterResult;
+    facts.vectorResult = c.vectorResult;
     DecideOptions options;
     options.to = c.to;
     options.outDir = "out";

@@ -74,9 +74,30 @@ bool Write(const std::filesystem::path& path, const Bytes& bytes) {
 
 }  // namespace
 
+// A picture that is small on disk but slow to convert: side x side pixels
+// of 8 bits, each row a few runs, so that a test can interrupt the tool
+// while it writes the output.
+Bytes Large(int side) {
+  PixMapSpec s;
+  s.bounds = Frame(side, side);
+  for (int i = 0; i < 256; ++i) s.colours.push_back(Rgb{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  PictBuilder b;
+  b.HeaderV2Ext(Frame(side, side), 72, 72, Frame(side, side)).PixMapOp(s);
+  for (int y = 0; y < side; ++y) {
+    Bytes row(static_cast<size_t>(side));
+    for (int x = 0; x < side; ++x) row[size_t(x)] = uint8_t((x ^ y) * 7);
+    b.PackedRow(PackBits(row), side);
+  }
+  b.End();
+  return b.bytes;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--large") {
+    return Write(std::filesystem::path(argv[2]) / "a large picture.pict", Large(4000)) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fputs("usage: pict_fixtures DIR\n", stderr);
+    std::fputs("usage: pict_fixtures DIR | pict_fixtures --large DIR\n", stderr);
     return 2;
   }
   const std::filesystem::path dir(argv[1]);

@@ -3,7 +3,8 @@
 a small script added to a copy of the page writes each thumbnail's decoded
 size into the document, and the dumped document is checked: every picture
 that converted shows a thumbnail the browser could decode, every failure
-says why, and sorting by status puts the failures first. Skips (exit 77)
+says why, sorting by status puts the failures first, and "show failed"
+leaves only them. Skips (exit 77)
 when Chromium is absent.
 
 Environment: PICT, PICT_FIXTURES, PICT_CORPUS (optional), PICT_SCREENSHOT
@@ -36,6 +37,10 @@ window.addEventListener('load', function () {
   }
   var first = document.querySelector('#files tbody tr');
   out.firstAfterStatusSort = first ? first.className : '';
+  var onlyFailed = document.querySelector('.show button[data-only="failed"]');
+  if (onlyFailed) onlyFailed.click();
+  out.visibleWhenFailedOnly = Array.prototype.filter.call(document.querySelectorAll('#files tbody tr'),
+      function (r) { return r.offsetParent !== null; }).length;
   var pre = document.createElement('pre');
   pre.id = 'pict-check';
   pre.textContent = JSON.stringify(out);
@@ -110,6 +115,7 @@ def main():
             assert html.escape(r["message"], quote=True) in text or r["message"] in text, r
         if failed:
             assert result["firstAfterStatusSort"] == "failed", result
+        assert result["visibleWhenFailedOnly"] == len(failed), result
 
         shot = os.environ.get("PICT_SCREENSHOT")
         if shot:

@@ -90,6 +90,7 @@ void InstallInterruptHandler() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterrupt;
+  sa.sa_flags = SA_RESTART;  // reads and writes under way go on after the first interrupt
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);

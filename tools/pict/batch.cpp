@@ -68,17 +68,18 @@ FileRecord ProcessFile(const BatchInput& input, const BatchOptions& options) {
   rec.noPreamble = facts.layout == PictLayout::kNoPreamble;
 
   PictView view;
-  bool viewOk = true;
-  if (facts.layout != PictLayout::kNotPict) {
-    viewOk = view.Open(input.path, facts.layout);
-    if (viewOk) {
-      ImageInfo info;
-      facts.rasterResult = DescribeFile(view.path(), false, &info);
-      if (facts.rasterResult == kPictOk) {
+  const bool viewOk = view.Open(input.path, facts.layout);
+  if (viewOk && facts.layout != PictLayout::kNotPict) {
+    ImageInfo info;
+    facts.rasterResult = DescribeFile(view.path(), false, &info);
+    if (facts.rasterResult == kPictOk) {
+      TakeInfo(info, &rec);
+    } else if (facts.rasterResult != kPictErrQuickTime) {
+      // No pixel map, or opcodes the raster walk refuses: the drawing path
+      // may still read it, and tells its size.
+      facts.vectorResult = DescribeFile(view.path(), true, &info);
+      if (facts.vectorResult == kPictOk) {
         TakeInfo(info, &rec);
-      } else if (facts.rasterResult == kPictErrNoPixMap &&
-                 DescribeFile(view.path(), true, &info) == kPictOk) {
-        TakeInfo(info, &rec);  // the drawing's size
         rec.depth = 0;
       }
     }
@@ -152,17 +153,18 @@ void ParallelFor(size_t count, int workers, const std::function<void(size_t)>& w
 std::vector<FileRecord> RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options,
                                  BatchObserver* observer) {
   std::vector<FileRecord> records(inputs.size());
-  std::vector<char> done(inputs.size(), 0);
+  std::atomic<size_t> started{0};
   std::mutex observerLock;
   ParallelFor(
       inputs.size(), WorkerCount(options.jobs, inputs.size()),
       [&](size_t i) {
+        started.fetch_add(1);
         if (observer != nullptr) {
           std::lock_guard<std::mutex> g(observerLock);
           observer->Started(i, inputs[i]);
         }
         records[i] = ProcessFile(inputs[i], options);
-        done[i] = 1;
+        if (options.afterFile) options.afterFile(i, records[i]);
         if (observer != nullptr) {
           std::lock_guard<std::mutex> g(observerLock);
           observer->Finished(i, records[i]);
@@ -170,12 +172,8 @@ std::vector<FileRecord> RunBatch(const std::vector<BatchInput>& inputs, const Ba
       },
       Interrupted);
 
-  std::vector<FileRecord> out;
-  out.reserve(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (done[i]) out.push_back(std::move(records[i]));
-  }
-  return out;
+  records.resize(started.load());
+  return records;
 }
 
 }  // namespace pict_tool

@@ -22,6 +22,9 @@ struct BatchOptions {
   bool dryRun = false;
   int jobs = 0;                 // 0: one per core
   ConvertOptions convert;
+  // Called on the worker thread right after each file (index, its record),
+  // before the observer hears of it; may be empty.
+  std::function<void(size_t, FileRecord&)> afterFile;
 };
 
 // Told about each file; calls come from the worker threads, one at a time.
@@ -35,8 +38,9 @@ class BatchObserver {
 // One file, on the calling thread.
 FileRecord ProcessFile(const BatchInput& input, const BatchOptions& options);
 
-// Every file, in parallel; records in input order. Files not started because
-// of an interrupt are left out.
+// Every file, in parallel; records in input order. Files are started in
+// order and every file started is finished, so after an interrupt the
+// records are those of the first files.
 std::vector<FileRecord> RunBatch(const std::vector<BatchInput>& inputs, const BatchOptions& options,
                                  BatchObserver* observer);
 

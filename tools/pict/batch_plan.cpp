@@ -163,9 +163,9 @@ Decision Decide(const BatchInput& input, const FileFacts& facts, const DecideOpt
     d.kind = Kind::kNotPict;
     return fail(kPictErrNotPict, "not a PICT file");
   } else {
-    d.kind = facts.rasterResult == kPictOk          ? Kind::kRaster
-             : facts.rasterResult == kPictErrNoPixMap ? Kind::kVector
-                                                      : Kind::kUnknown;
+    d.kind = facts.rasterResult == kPictOk                                        ? Kind::kRaster
+             : facts.rasterResult == kPictErrNoPixMap || facts.vectorResult == kPictOk ? Kind::kVector
+                                                                                    : Kind::kUnknown;
     const Format rasterOut = options.havePng ? Format::kPng : Format::kPam;
     switch (options.to) {
       case Target::kAuto:
@@ -175,7 +175,7 @@ Decision Decide(const BatchInput& input, const FileFacts& facts, const DecideOpt
       case Target::kPng:
       case Target::kPpm:
       case Target::kPam:
-        if (d.kind == Kind::kVector)
+        if (d.kind == Kind::kVector && facts.rasterResult == kPictErrNoPixMap)
           return fail(kPictErrNoPixMap, "a drawing without a pixel map: use --to svg or --to auto");
         if (d.kind != Kind::kRaster) return fail(facts.rasterResult, PictResultMessage(facts.rasterResult));
         d.to = options.to == Target::kPng ? Format::kPng : options.to == Target::kPpm ? Format::kPpm : Format::kPam;

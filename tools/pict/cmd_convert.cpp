@@ -67,16 +67,7 @@ const char kConvertUsage[] =
     "  pict convert -r Archive -o Converted --dry-run\n";
 
 int Usage(const char* problem, const std::string& what) {
-  std::fprintf(stderr, "pict convert: %s%s\n\n%s", problem, what.c_str(), kConvertUsage);
-  return 2;
-}
-
-bool ParseJobs(const std::string& text, int* jobs) {
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || n < 1 || n > 256) return false;
-  *jobs = static_cast<int>(n);
-  return true;
+  return UsageError("convert", problem + what);
 }
 
 int ConvertOne(const std::string& in, const std::string& out, const ConvertOptions& options) {
@@ -131,9 +122,9 @@ int CmdConvert(const Args& args) {
     } else if (a == "-r" || a == "--recursive") {
       recursive = true;
     } else if ((a == "-j" || a == "--jobs") && hasValue) {
-      if (!ParseJobs(args[++i], &options.jobs)) return Usage("-j needs a number from 1 to 256, not ", args[i]);
+      if (!ParseCount(args[++i], 1, 256, &options.jobs)) return Usage("-j needs a number from 1 to 256, not ", args[i]);
     } else if (a.size() > 2 && a.compare(0, 2, "-j") == 0) {
-      if (!ParseJobs(a.substr(2), &options.jobs)) return Usage("-j needs a number from 1 to 256, not ", a.substr(2));
+      if (!ParseCount(a.substr(2), 1, 256, &options.jobs)) return Usage("-j needs a number from 1 to 256, not ", a.substr(2));
     } else if (a == "-f" || a == "--force") {
       options.force = true;
     } else if (a == "-n" || a == "--dry-run") {

@@ -6,6 +6,7 @@
 #include "host.h"
 #include "json.h"
 #include "pict_result.h"
+#include "preamble_view.h"
 
 namespace pict_tool {
 
@@ -20,7 +21,9 @@ const char kInfoUsage[] =
     "  --json     one JSON object per line, keys: file, result, width, height,\n"
     "             bitsPerPixel, xResolution, yResolution, compression (and\n"
     "             message on failure)\n"
-    "  --vector   describe the file as a vector drawing\n"
+    "  --vector   describe the file as a vector drawing: its size and its\n"
+    "             objects by kind (JSON keys objects, lines, texts, polygons,\n"
+    "             ellipticals)\n"
     "\n"
     "Exit status: 0 when every file was described, 1 when some failed, 2 for a\n"
     "usage error.\n";
@@ -51,16 +54,32 @@ int CmdInfo(const Args& args) {
   }
   int status = 0;
   for (const std::string& f : files) {
+    // A file that lost its preamble is read through a view that restores it.
+    const PictLayout layout = DetectFileLayout(f);
+    PictView view;
     ImageInfo info;
-    const int32_t r = DescribeFile(f, vector, &info);
+    int32_t r = view.Open(f, layout) ? DescribeFile(view.path(), vector, &info) : kPictErrOpenRead;
+    const bool bare = layout == PictLayout::kNoPreamble;
+    DrawingCounts counts;
+    if (r == kPictOk && vector) {
+      VectorDrawing drawing;
+      r = LoadVectorDrawing(view.path(), &drawing);
+      counts = CountObjects(drawing);
+      Q_VecFree(&drawing);
+    }
     if (r != kPictOk) status = 1;
     if (json) {
       JsonObject o;
       o.Str("file", f).Int("result", r);
+      if (bare) o.Bool("noPreamble", true);
       if (r == kPictOk) {
         o.Int("width", info.width).Int("height", info.height).Int("bitsPerPixel", info.bitsPerPixel);
         o.Int("xResolution", info.xResolution).Int("yResolution", info.yResolution);
         o.Str("compression", info.compression);
+        if (vector) {
+          o.Int("objects", counts.total()).Int("lines", counts.lines).Int("texts", counts.texts);
+          o.Int("polygons", counts.polygons).Int("ellipticals", counts.ellipticals);
+        }
       } else {
         o.Str("message", PictResultMessage(r));
       }
@@ -71,8 +90,15 @@ int CmdInfo(const Args& args) {
                                   ? std::to_string(info.xResolution) + " x " +
                                         std::to_string(info.yResolution) + " dpi"
                                   : "resolution not recorded";
-      std::printf("%s: %d x %d, %d bits per pixel, %s, %s\n", f.c_str(), info.width, info.height,
-                  info.bitsPerPixel, dpi.c_str(), info.compression);
+      const char* note = bare ? ", no 512-byte preamble" : "";
+      if (vector) {
+        std::printf("%s: drawing %d x %d, %d objects (%d lines, %d texts, %d polygons, %d ellipticals)%s\n",
+                    f.c_str(), info.width, info.height, counts.total(), counts.lines, counts.texts,
+                    counts.polygons, counts.ellipticals, note);
+      } else {
+        std::printf("%s: %d x %d, %d bits per pixel, %s, %s%s\n", f.c_str(), info.width, info.height,
+                    info.bitsPerPixel, dpi.c_str(), info.compression, note);
+      }
     } else {
       std::printf("%s: %s\n", f.c_str(), ResultText(r).c_str());
     }

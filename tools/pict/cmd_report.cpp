@@ -44,16 +44,7 @@ const char kReportUsage[] =
     "  pict report -r Archive -o archive.html\n";
 
 int Usage(const char* problem, const std::string& what) {
-  std::fprintf(stderr, "pict report: %s%s\n\n%s", problem, what.c_str(), kReportUsage);
-  return 2;
-}
-
-bool ParseCount(const std::string& text, int lo, int hi, int* out) {
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || n < lo || n > hi) return false;
-  *out = static_cast<int>(n);
-  return true;
+  return UsageError("report", problem + what);
 }
 
 // A folder for the conversions, removed with everything in it on scope exit.
@@ -121,21 +112,25 @@ int CmdReport(const Args& args) {
   WalkResult walk = CollectInputs(files, recursive, options.outDir, Target::kAuto);
   for (const std::string& e : walk.errors) std::fprintf(stderr, "pict report: %s\n", e.c_str());
 
+  // Each conversion is only the means to its thumbnail: made on the worker
+  // right away, then the output goes, so the scratch folder holds no more
+  // than a file per worker.
+  std::vector<Thumbnail> byInput(walk.inputs.size());
+  options.afterFile = [&](size_t i, FileRecord& r) {
+    if (r.status == Status::kConverted) {
+      MakeThumbnail(r.output, thumbSide, &byInput[i]);
+      std::remove(r.output.c_str());
+    }
+    r.output.clear();
+  };
   InstallInterruptHandler();
   const bool terminal = IsTerminal(stderr);
   Progress progress(walk.inputs.size(), terminal, quiet, terminal ? stderr : stdout);
-  std::vector<FileRecord> records = RunBatch(walk.inputs, options, &progress);
+  const std::vector<FileRecord> records = RunBatch(walk.inputs, options, &progress);
   progress.Finish();
-
-  std::vector<Thumbnail> thumbs(records.size());
-  ParallelFor(
-      records.size(), WorkerCount(options.jobs, records.size()),
-      [&](size_t i) {
-        if (records[i].status == Status::kConverted) MakeThumbnail(records[i].output, thumbSide, &thumbs[i]);
-      },
-      Interrupted);
-  // The conversions were only the means to the thumbnails.
-  for (FileRecord& r : records) r.output.clear();
+  // After an interrupt the records are those of the first files only.
+  std::vector<Thumbnail> thumbs = std::move(byInput);
+  thumbs.resize(records.size());
 
   const Summary summary = Summarise(records, Interrupted());
   std::string title = "PICT report: ";

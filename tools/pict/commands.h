@@ -3,6 +3,8 @@
 #ifndef PICT_TOOL_COMMANDS_H
 #define PICT_TOOL_COMMANDS_H
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,21 @@ using Args = std::vector<std::string>;
 int CmdInfo(const Args& args);
 int CmdConvert(const Args& args);
 int CmdReport(const Args& args);
+
+// A whole decimal number from lo to hi, for option values such as -j N.
+inline bool ParseCount(const std::string& text, int lo, int hi, int* out) {
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || n < lo || n > hi) return false;
+  *out = static_cast<int>(n);
+  return true;
+}
+
+// Prints "pict COMMAND: problem" and where to read more; returns 2.
+inline int UsageError(const char* command, const std::string& problem) {
+  std::fprintf(stderr, "pict %s: %s\nRun 'pict %s --help' for its options.\n", command, problem.c_str(), command);
+  return 2;
+}
 
 }  // namespace pict_tool
 

@@ -15,10 +15,36 @@ int32_t DescribeFile(const std::string& path, bool vector, ImageInfo* info) {
   req.stream = h;
   req.info = info;
   req.vectorMode = vector ? 1 : 0;
-  req.vectorSizeOption = 1;
+  // A drawing is described by its own extent; a raster request ignores it.
+  req.vectorSizeOption = kVecSizeExtent;
   const int32_t r = fltInfo(&req);
   krnClose(h);
   return r;
+}
+
+int32_t LoadVectorDrawing(const std::string& path, VectorDrawing* drawing) {
+  Q_VecInit(drawing);
+  LoadRequest req{};
+  req.fileName = path.c_str();
+  req.bitmap = nullptr;
+  req.vector = drawing;
+  return fltLoad(&req);
+}
+
+DrawingCounts CountObjects(const VectorDrawing& drawing) {
+  DrawingCounts counts;
+  for (int32_t i = 0; i < drawing.objects.count; ++i) {
+    const auto* o = static_cast<const VecObject*>(Q_VecArrayGet(&drawing.objects, i));
+    if (o == nullptr) break;
+    switch (o->kind) {
+      case kVecKindLine: ++counts.lines; break;
+      case kVecKindText: ++counts.texts; break;
+      case kVecKindPolygon: ++counts.polygons; break;
+      case kVecKindElliptical: ++counts.ellipticals; break;
+      default: ++counts.other; break;
+    }
+  }
+  return counts;
 }
 
 std::string ResultText(int32_t result) {

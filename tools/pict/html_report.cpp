@@ -163,18 +163,21 @@ const char kStyle[] =
     "th,td{border-bottom:1px solid #ddd;padding:6px 8px;text-align:left;vertical-align:middle}"
     "th{background:#f3f3f3;cursor:pointer;user-select:none;position:sticky;top:0}"
     "th.sorted-up::after{content:' \\25B2'}th.sorted-down::after{content:' \\25BC'}"
-    "td.thumb{width:170px;height:130px;text-align:center;background:"
+    "td.thumb{width:170px;height:40px;text-align:center;background:"
     "repeating-conic-gradient(#eee 0 25%,#fff 0 50%) 0 0/16px 16px}"
     "td.thumb img{max-width:160px;max-height:120px}"
     ".none{color:#999;font-size:12px}"
     "tr.failed td.status{color:#b00020;font-weight:600}"
     "tr.converted td.status{color:#17723a}"
     "tr.skipped td.status{color:#8a6d00}"
-    "td.num{text-align:right;font-variant-numeric:tabular-nums}"
+    "td.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
+    ".show button{margin-right:.4em;padding:2px 10px;border:1px solid #bbb;background:#fff;border-radius:3px;cursor:pointer}"
+    ".show button.on{background:#222;color:#fff;border-color:#222}"
     ".file{word-break:break-all}.note{color:#666;font-size:12px}";
 
 // Sorts the table by the clicked column, by each cell's data-v (numbers as
-// numbers), keeping the previous order among equal values.
+// numbers), keeping the previous order among equal values; the Show buttons
+// hide the rows of other statuses.
 const char kScript[] =
     "(function(){var t=document.getElementById('files'),b=t.tBodies[0];"
     "Array.prototype.forEach.call(t.tHead.rows[0].cells,function(th,col){"
@@ -187,7 +190,12 @@ const char kScript[] =
     "rows.sort(function(x,y){var a=x[0].cells[col].dataset.v,c=y[0].cells[col].dataset.v;"
     "var d=num?(parseFloat(a)-parseFloat(c)):(a<c?-1:a>c?1:0);"
     "return (up?d:-d)||x[1]-y[1]});"
-    "rows.forEach(function(r){b.appendChild(r[0])})})})})();";
+    "rows.forEach(function(r){b.appendChild(r[0])})})});"
+    "var buttons=document.querySelectorAll('.show button');"
+    "Array.prototype.forEach.call(buttons,function(btn){btn.addEventListener('click',function(){"
+    "Array.prototype.forEach.call(buttons,function(x){x.classList.toggle('on',x===btn)});"
+    "var only=btn.dataset.only;Array.prototype.forEach.call(b.rows,function(r){"
+    "r.style.display=!only||r.classList.contains(only)?'':'none'})})})})();";
 
 std::string Cell(const std::string& cls, const std::string& sortValue, const std::string& html) {
   return "<td class=\"" + cls + "\" data-v=\"" + HtmlEscape(sortValue) + "\">" + html + "</td>";
@@ -203,12 +211,14 @@ std::string HtmlReport(const std::string& title, const std::vector<FileRecord>& 
   h += "<title>" + HtmlEscape(title) + "</title>\n<style>" + std::string(kStyle) + "</style></head>\n<body>\n";
   h += "<h1>" + HtmlEscape(title) + "</h1>\n<p class=\"summary\" id=\"summary\">";
   h += "<span>" + std::to_string(summary.total) + " files</span>";
-  h += "<span>" + std::to_string(summary.converted) + " shown</span>";
+  h += "<span>" + std::to_string(summary.converted) + " converted</span>";
   h += "<span>" + std::to_string(summary.failed) + " failed</span>";
   for (const auto& kv : summary.failedBy)
     h += "<span class=\"note\">" + std::to_string(kv.second) + " &times; " + HtmlEscape(kv.first) + "</span>";
   if (summary.interrupted) h += "<span>interrupted: not every file was looked at</span>";
-  h += "</p>\n<p class=\"note\">Click a column heading to sort by it; Status puts failures first.</p>\n";
+  h += "</p>\n<p class=\"show\">Show: <button class=\"on\" data-only=\"\">all</button>"
+       "<button data-only=\"failed\">failed</button><button data-only=\"converted\">converted</button>"
+       "<span class=\"note\">Click a column heading to sort by it; Status puts failures first.</span></p>\n";
   h += "<table id=\"files\"><thead><tr><th>Picture</th><th data-sort=\"text\">File</th>"
        "<th data-sort=\"text\">Status</th><th data-sort=\"text\">Kind</th><th data-sort=\"num\">Size</th>"
        "<th data-sort=\"num\">Depth</th><th data-sort=\"num\">Resolution</th>"

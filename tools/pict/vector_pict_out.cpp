@@ -15,14 +15,8 @@ ConvertResult ConvertVectorPict(const std::string& in, const std::string& out,
   }
   // The drawing belongs to the host side: the filter copies into it and
   // reads it, and the tool's own link to the vector library frees it.
-  VectorDrawing drawing{};
-  Q_VecInit(&drawing);
-
-  LoadRequest load{};
-  load.fileName = in.c_str();
-  load.bitmap = nullptr;  // the vector path
-  load.vector = &drawing;
-  int32_t r = fltLoad(&load);
+  VectorDrawing drawing;
+  int32_t r = LoadVectorDrawing(in, &drawing);
   if (r != 1) {
     Q_VecFree(&drawing);
     return ConvertResult{r, "reading the drawing: " + ResultText(r)};
