@@ -167,12 +167,14 @@ TEST(ImageIn, ErrorsSayWhy) {
   };
   WriteBytes(dir / "short.ppm", "P6\n10 4\n255\n", Bytes(100, 1));
   WriteBytes(dir / "p3.ppm", "P3\n1 1\n255\n0 0 0\n", {});
+  WriteBytes(dir / "wide.ppm", "P6\n4096 1\n255\n", Bytes(3 * 4096, 7));
   const Case cases[] = {
       {"3 colours at 1 bit", 1, in, "more than 2 colours"},
       {"a depth that does not exist", 3, in, "--depth must be 1, 4, 8 or 24"},
       {"data ends early", 0, dir / "short.ppm", "ends early"},
       {"plain text netpbm", 0, dir / "p3.ppm", "P3"},
       {"no such file", 0, dir / "absent.ppm", "cannot open"},
+      {"24-bit rows of 4096 pixels", 0, dir / "wide.ppm", "too wide for a 24-bit PICT"},
   };
   for (const Case& c : cases) {
     ConvertOptions o;
