@@ -44,8 +44,11 @@ struct PictPixMapFound {
 // is positioned 34 bytes into the opcode's data for the indexed opcodes and
 // 38 bytes into it for 0x009A; for a bitmap, 10 bytes into its data (after
 // rowBytes and bounds). Returns 1, -2, -7 or -12.
+// When stop is given it tells a -7 from an opcode the walk cannot pass
+// (refused) from a short read.
+enum class PictWalkStop : uint8_t { kNone, kShortRead, kRefused };
 [[nodiscard]] int32_t PictWalkToPixMap(int32_t handle, int version, int64_t startPos,
-                                       PictPixMapFound* found);
+                                       PictPixMapFound* found, PictWalkStop* stop = nullptr);
 
 // The version 2 walk from the current position, storing the two depth values.
 [[nodiscard]] int32_t PictFindPixMap(int32_t handle, uint32_t* first, uint32_t* second);

@@ -147,7 +147,11 @@ int32_t ReadPixMap(Cursor& c, uint32_t opcode, bool direct, PictPixMapFound* fou
 
 }  // namespace
 
-int32_t PictWalkToPixMap(int32_t handle, int version, int64_t startPos, PictPixMapFound* found) {
+int32_t PictWalkToPixMap(int32_t handle, int version, int64_t startPos, PictPixMapFound* found,
+                         PictWalkStop* stop) {
+  PictWalkStop ignored;
+  if (stop == nullptr) stop = &ignored;
+  *stop = PictWalkStop::kShortRead;
   Cursor c{handle, startPos};
   uint8_t buf[8];
   for (;;) {
@@ -195,6 +199,7 @@ int32_t PictWalkToPixMap(int32_t handle, int version, int64_t startPos, PictPixM
       case Act::kQuickTime:
         return kPictErrQuickTime;
       case Act::kRefuse:
+        *stop = PictWalkStop::kRefused;
         return kPictErrNotPict;
     }
     if (!ok) return kPictErrNotPict;

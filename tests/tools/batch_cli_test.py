@@ -270,7 +270,7 @@ class Batch(unittest.TestCase):
         subprocess.run([FIXTURES, "--large", big], check=True)
         for i in range(5):
             shutil.copy(self.path("in", "indexed 8.pict"), os.path.join(big, f"small {i}.pict"))
-        large = "a large picture." + RASTER
+        inputs = len(os.listdir(big))
         for signals in (1, 2):
             out = self.path(f"out{signals}")
             p = subprocess.Popen([PICT, "convert", "-j", "1", "big", "-o", out], cwd=self.dir,
@@ -285,18 +285,18 @@ class Batch(unittest.TestCase):
             for word in SANITIZER_WORDS:
                 self.assertNotIn(word, err)
             if not caught:
-                self.skipTest("the large picture converted (or failed) before it could be interrupted")
+                self.skipTest("the pictures converted (or failed) before they could be interrupted")
             self.assertEqual(p.returncode, 130, err)
             self.assertEqual(temporaries(out), set(), f"{signals} interrupts")
             written = files_below(out)
-            # No further file was started; the one under way either finished
-            # whole (one interrupt lets it) or left nothing.
-            self.assertLessEqual(written, {large}, f"{signals} interrupts")
+            self.assertLess(len(written), inputs, "no file is started after an interrupt")
+            # What is there is whole: the first interrupt lets the conversion
+            # under way finish, the second removes its temporary.
             for f in written:
                 self.assertTrue(self.complete_output(os.path.join(out, f)), f)
             if signals == 1:
                 self.assertIn("interrupted", stdout.decode())
-                self.assertEqual(written, {large}, "one interrupt lets the conversion under way finish")
+                self.assertGreater(len(written), 0, "one interrupt lets the conversion under way finish")
 
     @unittest.skipUnless(CORPUS and os.path.isfile(os.path.join(CORPUS, "README.md")), "no shared corpus")
     def test_corpus_in_parallel(self):

@@ -156,6 +156,7 @@ TEST(BatchPlan, WalksFoldersAndMirrorsThem) {
         "in/sub/two.pct>sub/two", "in/sub/deep/three.pict>sub/deep/three"}},
       {"a named file goes straight under the output", {"single.pict", "in/sub"}, false,
        {"single.pict>single", "in/sub/two.pct>two"}},
+      {"a file named twice is taken once", {"single.pict", "in/../single.pict"}, false, {"single.pict>single"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args;

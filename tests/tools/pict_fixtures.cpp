@@ -94,7 +94,11 @@ Bytes Large(int side) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--large") {
-    return Write(std::filesystem::path(argv[2]) / "a large picture.pict", Large(4000)) ? 0 : 1;
+    const Bytes large = Large(3000);
+    for (int i = 1; i <= 4; ++i) {
+      if (!Write(std::filesystem::path(argv[2]) / ("a large picture " + std::to_string(i) + ".pict"), large)) return 1;
+    }
+    return 0;
   }
   if (argc != 2) {
     std::fputs("usage: pict_fixtures DIR | pict_fixtures --large DIR\n", stderr);

@@ -128,6 +128,9 @@ FileRecord ProcessFile(const BatchInput& input, const BatchOptions& options) {
     rec.output.clear();  // nothing was written
     rec.result = r.result;
     rec.message = r.message.empty() ? PictResultMessage(r.result) : r.message;
+    // Conversions may lead their message with the code; the record has it apart.
+    const std::string lead = std::to_string(r.result) + ": ";
+    if (rec.message.compare(0, lead.size(), lead) == 0) rec.message.erase(0, lead.size());
   }
   rec.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return rec;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "atomic_file.h"
@@ -95,6 +96,15 @@ WalkResult CollectInputs(const std::vector<std::string>& args, bool recursive,
       out.errors.push_back(arg + ": not a regular file or folder");
     }
   }
+  // A file named twice (directly, or inside two folders named) is converted once.
+  std::set<std::string> seen;
+  std::vector<BatchInput> unique;
+  for (BatchInput& in : out.inputs) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::path(in.path), ec);
+    if (seen.insert(ec ? in.path : canonical.string()).second) unique.push_back(std::move(in));
+  }
+  out.inputs = std::move(unique);
   ResolveCollisions(&out.inputs);
   return out;
 }

@@ -173,7 +173,7 @@ const char kStyle[] =
     "td.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
     ".show button{margin-right:.4em;padding:2px 10px;border:1px solid #bbb;background:#fff;border-radius:3px;cursor:pointer}"
     ".show button.on{background:#222;color:#fff;border-color:#222}"
-    ".file{word-break:break-all}.note{color:#666;font-size:12px}";
+    ".file{overflow-wrap:anywhere;min-width:14em}.note{color:#666;font-size:12px}";
 
 // Sorts the table by the clicked column, by each cell's data-v (numbers as
 // numbers), keeping the previous order among equal values; the Show buttons

@@ -1,0 +1,137 @@
+#include "pict_convert.h"
+
+#include <algorithm>
+#include <cstring>
+
+size_t PictOutputRowBytes(int32_t width, int32_t bitsPerPixel) {
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  switch (bitsPerPixel) {
+    case 1: return (w + 7) / 8;
+    case 4: return (w + 1) / 2;
+    case 8: return w;
+    case 16: return 2 * w;
+    case 24: return 3 * w;
+    case 32: return 4 * w;
+    default: return 0;
+  }
+}
+
+namespace {
+
+// Indices stay where they are; only what the map lacks is cleared, down to
+// the bit, so a narrower map never shows stale bytes.
+const uint8_t* CompleteIndexed(const PictMapRow& map, uint8_t* row, size_t rowCap, size_t outBytes) {
+  const uint64_t mapBits = uint64_t(std::max(map.width, 0)) * uint64_t(std::max(map.pixelBits, 0));
+  const uint64_t validBits = std::min<uint64_t>(mapBits, uint64_t{map.length} * 8);
+  outBytes = std::min(outBytes, rowCap);
+  if (validBits < uint64_t{outBytes} * 8) {
+    size_t full = static_cast<size_t>(validBits / 8);
+    const unsigned rem = static_cast<unsigned>(validBits % 8);
+    if (rem != 0) {
+      row[full] = static_cast<uint8_t>(row[full] & (0xFF00u >> rem));
+      ++full;
+    }
+    std::memset(row + full, 0, outBytes - full);
+  }
+  return row;
+}
+
+void Word16(const uint8_t* row, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = row[2 * i + 1];
+    out[2 * i + 1] = row[2 * i];
+  }
+}
+
+// 5-bit components to 8 bits, by repeating the high bits.
+inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
+
+// Writes n pixels of blue, green, red (and alpha when step is 4).
+template <int step>
+void FromPlanes(const uint8_t* a, const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) {
+    out[step * i] = b[i];
+    out[step * i + 1] = g[i];
+    out[step * i + 2] = r[i];
+    if (step == 4) out[step * i + 3] = a != nullptr ? a[i] : 0;
+  }
+}
+
+template <int step>
+void FromChunky(const uint8_t* row, int inStep, size_t n, uint8_t* out) {
+  const int lead = inStep == 4 ? 1 : 0;  // the high-order byte comes first
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = row + size_t(inStep) * i;
+    out[step * i] = p[lead + 2];
+    out[step * i + 1] = p[lead + 1];
+    out[step * i + 2] = p[lead];
+    if (step == 4) out[step * i + 3] = lead != 0 ? p[0] : 0;
+  }
+}
+
+template <int step>
+void FromWord16(const uint8_t* row, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t v = (uint32_t{row[2 * i]} << 8) | row[2 * i + 1];
+    out[step * i] = Expand5(v & 31);
+    out[step * i + 1] = Expand5((v >> 5) & 31);
+    out[step * i + 2] = Expand5((v >> 10) & 31);
+    if (step == 4) out[step * i + 3] = 0;
+  }
+}
+
+template <int step>
+size_t Direct(const PictMapRow& map, const uint8_t* row, size_t n, uint8_t* out) {
+  const size_t w = static_cast<size_t>(std::max(map.width, 0));
+  switch (map.layout) {
+    case PictPixelLayout::kPlanar3:
+      n = std::min(n, map.length / 3);
+      FromPlanes<step>(nullptr, row, row + w, row + 2 * w, std::min(n, w), out);
+      return std::min(n, w);
+    case PictPixelLayout::kPlanar4:
+      n = std::min(n, map.length / 4);
+      FromPlanes<step>(row, row + w, row + 2 * w, row + 3 * w, std::min(n, w), out);
+      return std::min(n, w);
+    case PictPixelLayout::kChunky32:
+      n = std::min(n, map.length / 4);
+      FromChunky<step>(row, 4, n, out);
+      return n;
+    case PictPixelLayout::kChunky24:
+      n = std::min(n, map.length / 3);
+      FromChunky<step>(row, 3, n, out);
+      return n;
+    case PictPixelLayout::kWord16:
+      n = std::min(n, map.length / 2);
+      FromWord16<step>(row, n, out);
+      return n;
+    case PictPixelLayout::kIndexed:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const uint8_t* PictConvertRow(const PictMapRow& map, uint8_t* row, size_t rowCap, int32_t outWidth,
+                              int32_t outBits, uint8_t* out) {
+  const size_t outBytes = PictOutputRowBytes(outWidth, outBits);
+  if (outBits <= 8) return CompleteIndexed(map, row, rowCap, outBytes);
+  // Pixels this map row holds, at most what is delivered.
+  size_t n = std::min<size_t>(static_cast<size_t>(std::max(outWidth, 0)),
+                              static_cast<size_t>(std::max(map.width, 0)));
+  size_t done = 0;  // pixels written
+  const size_t bpp = static_cast<size_t>(outBits / 8);
+  if (outBits == 16) {
+    if (map.layout == PictPixelLayout::kWord16) {
+      done = std::min(n, map.length / 2);
+      Word16(row, done, out);
+    }
+  } else if (outBits == 24) {
+    done = Direct<3>(map, row, n, out);
+  } else {
+    done = Direct<4>(map, row, n, out);
+  }
+  std::memset(out + done * bpp, 0, outBytes - done * bpp);
+  return out;
+}

@@ -1,0 +1,233 @@
+// Row machinery on its own: PackBits unpacking, row byte counts and the
+// buffered reader, and the pixel conversions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "krn_host.h"
+#include "pict_builder.h"
+#include "pict_convert.h"
+#include "pict_result.h"
+#include "pict_row_reader.h"
+#include "pict_unpack.h"
+#include "test_host.h"
+
+namespace {
+
+using pict_test::Bytes;
+
+struct UnpackCase {
+  const char* name;
+  size_t rowBytes;
+  int item;
+  Bytes in, want;
+  size_t used;  // input bytes consumed
+};
+
+Bytes Repeat(uint8_t v, size_t n) { return Bytes(n, v); }
+Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const UnpackCase kUnpack[] = {
+    {"run of 4", 4, 1, {0xFD, 0x2A}, {0x2A, 0x2A, 0x2A, 0x2A}, 2},
+    {"literal of 4", 4, 1, {0x03, 1, 2, 3, 4}, {1, 2, 3, 4}, 5},
+    {"run flag 0x80 gives 129 copies", 129, 1, {0x80, 7}, Repeat(7, 129), 2},
+    {"run flag 0x80 cut by the row", 5, 1, {0x80, 7}, Repeat(7, 5), 2},
+    {"literal longer than the row stops at the row", 2, 1, {0x03, 1, 2, 3, 4}, {1, 2}, 3},
+    {"16-bit run", 4, 2, {0xFF, 0x7C, 0x00}, {0x7C, 0x00, 0x7C, 0x00}, 3},
+    {"16-bit literal", 4, 2, {0x01, 1, 2, 3, 4}, {1, 2, 3, 4}, 5},
+    {"16-bit run never writes half a word", 5, 2, {0xFD, 9, 8}, {9, 8, 9, 8}, 3},
+    {"16-bit literal cut by the input takes whole words", 6, 2, {0x02, 1, 2, 3, 4, 5}, {1, 2, 3, 4}, 5},
+    {"input ends inside a literal", 8, 1, {0x05, 1, 2, 3}, {1, 2, 3}, 4},
+    {"run without its byte", 8, 1, {0x02, 1, 2, 3, 0xFE}, {1, 2, 3}, 5},
+    {"empty input", 8, 1, {}, {}, 0},
+    {"long literal and run, block copies",
+     300, 1, Cat(Cat({0x7F}, Bytes(128, 0x11)), {0x81, 0x22, 0x80, 0x33}),
+     Cat(Cat(Bytes(128, 0x11), Bytes(128, 0x22)), Bytes(44, 0x33)), 133},
+    {"mixed short groups", 10, 1, {0x00, 9, 0xFE, 8, 0x01, 7, 6, 0xFC, 5}, {9, 8, 8, 8, 7, 6, 5, 5, 5, 5}, 9},
+};
+
+TEST(RowUnpack, Table) {
+  for (const UnpackCase& c : kUnpack) {
+    // Guard bytes on both sides catch any write past the row.
+    Bytes out(c.rowBytes + 32, 0xEE);
+    size_t used = 99;
+    const size_t got = PictUnpackRow(c.in.data(), c.in.size(), out.data() + 16, c.rowBytes, c.item, &used);
+    EXPECT_EQ(got, c.want.size()) << c.name;
+    EXPECT_EQ(used, c.used) << c.name;
+    EXPECT_EQ(Bytes(out.begin() + 16, out.begin() + 16 + long(got)), c.want) << c.name;
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(out[i], 0xEE) << c.name;
+    for (size_t i = 16 + c.rowBytes; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << c.name;
+  }
+}
+
+TEST(RowUnpack, RoundTripsTheReferencePacker) {
+  uint32_t seed = 12345;
+  for (int n = 1; n < 700; n += 13) {
+    Bytes row(static_cast<size_t>(n));
+    for (auto& b : row) {  // runs of 3 broken by random bytes
+      seed = seed * 1103515245u + 12345u;
+      b = (seed >> 16) % 4 == 0 ? uint8_t(seed >> 24) : uint8_t(3);
+    }
+    const Bytes packed = pict_test::PackBits(row);
+    Bytes out(row.size());
+    size_t used = 0;
+    ASSERT_EQ(PictUnpackRow(packed.data(), packed.size(), out.data(), out.size(), 1, &used), row.size());
+    EXPECT_EQ(used, packed.size());
+    EXPECT_EQ(out, row) << n;
+  }
+}
+
+// The reader over an in-memory file.
+struct ReaderFixture {
+  pict_test::MemFile file;
+  int32_t handle;
+  Bytes buffer;
+  PictByteReader reader;
+  ReaderFixture(const Bytes& bytes, int32_t bufferSize)
+      : file(bytes, "mem:reader.bin"), handle(krnOpen(file.name(), 0x8000, 0x100)), buffer(size_t(bufferSize)) {
+    reader.handle = handle;
+    reader.data = buffer.data();
+    reader.cap = bufferSize;
+    PictReaderRestart(&reader);
+  }
+  ~ReaderFixture() { krnClose(handle); }
+};
+
+struct CountCase {
+  const char* name;
+  PictCountForm form;
+  size_t rowLength;
+  Bytes in;
+  size_t want;
+  int consumed;
+};
+
+const CountCase kCounts[] = {
+    {"byte", PictCountForm::kByte, 100, {0x2A, 0xFF}, 0x2A, 1},
+    {"byte count 0 is taken as it is", PictCountForm::kByte, 100, {0x00, 0xFF}, 0, 1},
+    {"word", PictCountForm::kWord, 300, {0x01, 0x02}, 0x102, 2},
+    {"word above 2 x row slides one byte", PictCountForm::kWord, 300, {0x09, 0x00, 0x40}, 0x40, 3},
+    {"word below 2 slides", PictCountForm::kWord, 300, {0x00, 0x01, 0x05}, 0x105, 3},
+    {"byte or word: 0 starts a word", PictCountForm::kByteOrWord, 192, {0x00, 0xC4, 0x11}, 0xC4, 2},
+    {"byte or word: anything else is a byte", PictCountForm::kByteOrWord, 192, {0xC4, 0x11}, 0xC4, 1},
+};
+
+TEST(RowCount, Forms) {
+  for (const CountCase& c : kCounts) {
+    for (int32_t bufferSize : {1, 2, 64}) {
+      ReaderFixture f(c.in, bufferSize);
+      PictRowForm form;
+      form.count = c.form;
+      form.rowLength = c.rowLength;
+      size_t got = 0;
+      ASSERT_EQ(PictReadRowCount(&f.reader, form, &got), kPictOk) << c.name;
+      EXPECT_EQ(got, c.want) << c.name;
+      EXPECT_EQ(krnSeek(f.handle, 0, 1) - (f.reader.count - f.reader.pos), c.consumed) << c.name;
+    }
+  }
+}
+
+TEST(RowReader, PackedRowsAcrossFillsAndTheirEnd) {
+  // Two rows: count 3 + 3 bytes, count 2 + 2 bytes; the file ends right
+  // after the last row, which is no error; one byte more asked is.
+  const Bytes file = {3, 0xFD, 0x2A, 0x00, 2, 0xFE, 0x11};
+  for (int32_t bufferSize : {1, 3, 100}) {
+    ReaderFixture f(file, bufferSize);
+    PictRowForm form;
+    Bytes packed(16);
+    const uint8_t* data = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(PictReadPackedRow(&f.reader, form, true, packed.data(), packed.size(), &data, &len), kPictOk);
+    EXPECT_EQ(Bytes(data, data + len), (Bytes{0xFD, 0x2A, 0x00}));
+    ASSERT_EQ(PictReadPackedRow(&f.reader, form, true, packed.data(), packed.size(), &data, &len), kPictOk);
+    EXPECT_EQ(Bytes(data, data + len), (Bytes{0xFE, 0x11}));
+    uint32_t byte;
+    EXPECT_EQ(PictReaderByte(&f.reader, &byte), kPictErrNotPict);
+    EXPECT_EQ(PictReaderByte(&f.reader, &byte), kPictErrNotPict) << "a failed reader stays failed";
+  }
+  // A count reaching past the end of the file, and one too large for the
+  // packed buffer.
+  for (const Bytes& bad : {Bytes{5, 1, 2}, Bytes{40, 0}}) {
+    ReaderFixture f(bad, 4);
+    PictRowForm form;
+    Bytes packed(8);
+    const uint8_t* data = nullptr;
+    size_t len = 0;
+    EXPECT_EQ(PictReadPackedRow(&f.reader, form, true, packed.data(), packed.size(), &data, &len),
+              kPictErrNotPict);
+  }
+  // Unwanted rows are passed over without a buffer.
+  ReaderFixture f(file, 2);
+  PictRowForm form;
+  ASSERT_EQ(PictReadPackedRow(&f.reader, form, false, nullptr, 0, nullptr, nullptr), kPictOk);
+  uint32_t byte = 0;
+  ASSERT_EQ(PictReaderByte(&f.reader, &byte), kPictOk);
+  EXPECT_EQ(byte, 2u);
+}
+
+struct ConvertCase {
+  const char* name;
+  PictPixelLayout layout;
+  int32_t mapWidth;
+  int32_t bits;
+  int32_t outWidth;
+  Bytes row, want;
+};
+
+const ConvertCase kConvert[] = {
+    {"16-bit words become little-endian", PictPixelLayout::kWord16, 2, 16, 2, {0x7C, 0x00, 0x03, 0xE0},
+     {0x00, 0x7C, 0xE0, 0x03}},
+    {"24-bit planes to blue, green, red", PictPixelLayout::kPlanar3, 2, 24, 2, {1, 2, 3, 4, 5, 6},
+     {5, 3, 1, 6, 4, 2}},
+    {"32-bit planes: alpha plane first, delivered last", PictPixelLayout::kPlanar4, 2, 32, 2,
+     {9, 8, 1, 2, 3, 4, 5, 6}, {5, 3, 1, 9, 6, 4, 2, 8}},
+    {"planes at the map's own width, cut", PictPixelLayout::kPlanar3, 3, 24, 2, {1, 2, 0, 3, 4, 0, 5, 6, 0},
+     {5, 3, 1, 6, 4, 2}},
+    {"narrower map padded with zeros", PictPixelLayout::kPlanar3, 1, 24, 2, {1, 3, 5}, {5, 3, 1, 0, 0, 0}},
+    {"stored 32-bit pixels", PictPixelLayout::kChunky32, 2, 32, 2, {7, 1, 2, 3, 8, 4, 5, 6},
+     {3, 2, 1, 7, 6, 5, 4, 8}},
+    {"stored pixels without pad byte", PictPixelLayout::kChunky24, 2, 24, 2, {1, 2, 3, 4, 5, 6},
+     {3, 2, 1, 6, 5, 4}},
+    {"16-bit map into a 24-bit row expands components", PictPixelLayout::kWord16, 1, 24, 1, {0x7C, 0x1F},
+     {0xFF, 0x00, 0xFF}},
+    {"indexed map into a direct row gives zeros", PictPixelLayout::kIndexed, 2, 24, 2, {1, 2},
+     {0, 0, 0, 0, 0, 0}},
+};
+
+TEST(RowConvert, Table) {
+  for (const ConvertCase& c : kConvert) {
+    PictMapRow map;
+    map.layout = c.layout;
+    map.width = c.mapWidth;
+    map.pixelBits = 32;
+    map.length = c.row.size();
+    Bytes row = c.row;
+    row.resize(64, 0xA5);
+    Bytes out(64, 0xA5);
+    const uint8_t* got = PictConvertRow(map, row.data(), row.size(), c.outWidth, c.bits, out.data());
+    EXPECT_EQ(got, out.data()) << c.name;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + long(c.want.size())), c.want) << c.name;
+    EXPECT_EQ(out[c.want.size()], 0xA5) << c.name << ": wrote past the row";
+  }
+}
+
+TEST(RowConvert, IndexedRowsAreCompletedInPlace) {
+  // A 1-bit map 5 pixels wide in a 12-pixel frame: the pixels past the map
+  // are cleared to the bit, whatever the buffer held.
+  PictMapRow map;
+  map.layout = PictPixelLayout::kIndexed;
+  map.width = 5;
+  map.pixelBits = 1;
+  map.length = 2;
+  Bytes row = {0xFF, 0xFF, 0xA5, 0xA5};
+  const uint8_t* got = PictConvertRow(map, row.data(), row.size(), 12, 1, nullptr);
+  EXPECT_EQ(got, row.data());
+  EXPECT_EQ(row[0], 0xF8);
+  EXPECT_EQ(row[1], 0x00);
+  EXPECT_EQ(row[2], 0xA5) << "past the delivered row";
+}
+
+}  // namespace
