@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kDefaultReadBuffer = 65536;  // when the host names no size
 constexpr size_t kMinPackedBuffer = 4000;
 constexpr int kMaxPalette = 256;
+constexpr int32_t kMaxWidth = 65535;
 
 // One pixel map as its rows need it.
 struct MapRows {
@@ -236,7 +237,10 @@ int32_t PictRasterLoad(LoadRequest* request) {
   // Buffers: the row buffer holds an unpacked map row and an indexed output
   // row, the packed buffer a gathered packed row and a direct output row.
   // Both grow with the width only.
-  const uint64_t w = uint64_t(std::max({width, bitmap->width, 0}));
+  // No picture is wider than its 16-bit coordinates allow; a wider bitmap
+  // record gains nothing from bigger buffers.
+  if (width > kMaxWidth) return kPictErrUnsupported;
+  const uint64_t w = uint64_t(std::max({width, std::min(bitmap->width, kMaxWidth), 0}));
   const uint64_t rowCap64 = std::max(4 * w + 16, uint64_t{map.row.length} + 16);
   const uint64_t packedCap64 =
       std::max({rowCap64, uint64_t{kMinPackedBuffer}, 2 * uint64_t{map.row.length} + 16});

@@ -151,7 +151,8 @@ float PictVectorScale(const VectorDrawing* drawing, int16_t* width, int16_t* hei
   const float w = AsFloat(drawing->extentMax.x - drawing->extentMin.x);
   const float h = AsFloat(drawing->extentMax.y - drawing->extentMin.y);
   float scale = 0.0f;
-  if (w > 0.0f && h > 0.0f) scale = AsFloat(w > h ? 8636.0f / w : 8636.0f / h);
+  constexpr float kSpan = kPictVectorSpan;
+  if (w > 0.0f && h > 0.0f) scale = AsFloat(kSpan / (w > h ? w : h));  // a square divides by h
   *width = Low16(AsFloat(AsFloat(w * scale) + 0.5f));
   *height = Low16(AsFloat(AsFloat(h * scale) + 0.5f));
   return scale;
@@ -300,6 +301,15 @@ int32_t PictEmitOval(const VectorDrawing* drawing, PictVectorWriter* writer,
   return record.Write();
 }
 
+int32_t PictArcParameterAngle(const VecPoint* point, const VecPoint* centre, float rx, float ry) {
+  if (!(rx != 0.0f && ry != 0.0f && std::isfinite(rx) && std::isfinite(ry)))
+    return PictArcAngle(point, centre);
+  const VecPoint origin{0.0f, 0.0f, 0.0f, 0};
+  const VecPoint unit{AsFloat((point->x - centre->x) / rx), AsFloat((point->y - centre->y) / ry),
+                      0.0f, 0};
+  return PictArcAngle(&unit, &origin);
+}
+
 int32_t PictEmitArc(const VectorDrawing* drawing, PictVectorWriter* writer,
                     const VecObject* object) {
   // Arcs are outlines: the brush and the pen's style are not consulted.
@@ -319,8 +329,9 @@ int32_t PictEmitArc(const VectorDrawing* drawing, PictVectorWriter* writer,
   PutEllipseRect(&record, writer, drawing, centre, object->u.elliptical.rx,
                  object->u.elliptical.ry);
   // The second angle is the end point's own direction, not an extent.
-  record.Word(static_cast<uint16_t>(PictArcAngle(start, centre)));
-  record.Word(static_cast<uint16_t>(PictArcAngle(end, centre)));
+  const float rx = object->u.elliptical.rx, ry = object->u.elliptical.ry;
+  record.Word(static_cast<uint16_t>(PictArcParameterAngle(start, centre, rx, ry)));
+  record.Word(static_cast<uint16_t>(PictArcParameterAngle(end, centre, rx, ry)));
   return record.Write();
 }
 

@@ -74,6 +74,12 @@ PictPoint PictMapPoint(const PictVectorWriter* writer, const VectorDrawing* draw
 // from the positive x axis with y upwards.
 int32_t PictArcAngle(const VecPoint* point, const VecPoint* centre);
 
+// The angle the writer stores for an arc's end point: PictArcAngle of the
+// offsets from the centre divided by the radii, so that the reader, which
+// places the point at (cx + rx cos a, cy + ry sin a), finds it again; the
+// plain direction when a radius is zero or not finite.
+int32_t PictArcParameterAngle(const VecPoint* point, const VecPoint* centre, float rx, float ry);
+
 // The whole file with an already bound api: creates the file, writes the
 // preamble, header, every object and the end opcode, and closes it. 1, -14,
 // -13, -5. The vector library is neither loaded nor freed here.

@@ -1,6 +1,7 @@
-// Hand-made vector drawings for writer tests: the arrays of a VectorDrawing
-// filled directly, with an explicit extent, so that a test controls every
-// index, kind and coordinate (missing indices and null elements included).
+// Drawings for writer tests: hand-made ones, whose arrays are filled
+// directly with an explicit extent, so that a test controls every index,
+// kind and coordinate (missing indices and null elements included); and
+// host drawings made through the vector library itself, saved with fltSave.
 #ifndef PICT_TEST_HAND_DRAWING_H
 #define PICT_TEST_HAND_DRAWING_H
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "pict_builder.h"
+#include "pict_records.h"
 #include "qvkrn11n.h"
 
 namespace pict_test {
@@ -132,6 +134,27 @@ class HandDrawing {
   std::vector<VecBrushDesc> brushes_;
   std::deque<std::string> texts_;
 };
+
+// A host drawing made and released through the library.
+class LibraryDrawing {
+ public:
+  LibraryDrawing() { Q_VecInit(&drawing_); }
+  ~LibraryDrawing() { Q_VecFree(&drawing_); }
+  LibraryDrawing(const LibraryDrawing&) = delete;
+  LibraryDrawing& operator=(const LibraryDrawing&) = delete;
+  VectorDrawing* get() { return &drawing_; }
+
+ private:
+  VectorDrawing drawing_;
+};
+
+// fltSave of a drawing, as a host saves one.
+inline int32_t SaveDrawing(VectorDrawing* drawing, const char* name) {
+  SaveRequest save{};
+  save.fileName = name;
+  save.vector = drawing;
+  return fltSave(&save);
+}
 
 // Big-endian 16-bit words, the unit of every vector record.
 inline Bytes Words(std::initializer_list<int> words) {

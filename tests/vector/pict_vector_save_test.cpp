@@ -16,36 +16,18 @@
 namespace {
 
 using pict_test::Bytes;
+using pict_test::LibraryDrawing;
+using pict_test::SaveDrawing;
 using pict_test::Cat;
 using pict_test::MemFile;
 using pict_test::Pt;
 using pict_test::Words;
-
-// A host drawing made and released through the library.
-class LibraryDrawing {
- public:
-  LibraryDrawing() { Q_VecInit(&drawing_); }
-  ~LibraryDrawing() { Q_VecFree(&drawing_); }
-  LibraryDrawing(const LibraryDrawing&) = delete;
-  LibraryDrawing& operator=(const LibraryDrawing&) = delete;
-  VectorDrawing* get() { return &drawing_; }
-
- private:
-  VectorDrawing drawing_;
-};
 
 int g_callbackCalls = 0;
 int32_t PICT_CDECL CountingBegin(BitmapRecord*, BitmapRecord**, int32_t, uint32_t*, uint8_t**,
                                    int32_t, uintptr_t, uintptr_t, uint8_t**) {
   ++g_callbackCalls;
   return -3;
-}
-
-int32_t SaveDrawing(VectorDrawing* drawing, const char* name) {
-  SaveRequest save{};
-  save.fileName = name;
-  save.vector = drawing;
-  return fltSave(&save);
 }
 
 TEST(VectorSave, FltSaveTakesTheVectorPathAndFollowsTheExtent) {

@@ -503,11 +503,11 @@ void EveryKind(HandDrawing& d) {
   d.Arc(At(d, 50, 50), At(d, 50, 60), At(d, 40, 50), 10, 10, pen);
 }
 
-int32_t CountWrites() {
+int32_t CountCalls(int32_t service) {
   int32_t n = 0;
   for (int32_t i = 0, size = krnDiagLogSize(); i < size; ++i) {
     KrnCall call;
-    if (krnDiagLogEntry(i, &call) == 1 && call.service == kKrnSvcWrite) ++n;
+    if (krnDiagLogEntry(i, &call) == 1 && call.service == service) ++n;
   }
   return n;
 }
@@ -518,10 +518,12 @@ TEST(VectorWriteFaults, EveryShortWriteFailsAndLeavesThePartialFile) {
   krnDiagReset();
   krnDiagLogEnable(1);
   const Saved clean = Save(d);
-  const int32_t writes = CountWrites();
+  const int32_t writes = CountCalls(kKrnSvcWrite);
+  const int32_t allocs = CountCalls(kKrnSvcAlloc);
   krnDiagReset();
   ASSERT_EQ(clean.result, 1);
-  ASSERT_GE(writes, 12);  // preamble, header, state and drawing records, end
+  ASSERT_EQ(writes, 17);  // preamble, header, 14 state and drawing records, end
+  EXPECT_EQ(allocs, 0);   // every record is assembled in the writer's own buffer
   for (int32_t n = 1; n <= writes; ++n) {
     krnDiagReset();
     krnDiagFailCall(kKrnSvcWrite, n);

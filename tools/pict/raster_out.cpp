@@ -242,7 +242,11 @@ int32_t Load(const std::string& in, ImageInfo* info, Host* host, Picture* palett
   BitmapRecord bitmap{};
   bitmap.width = info->width;
   bitmap.height = info->height;
-  bitmap.bitsPerPixel = info->bitsPerPixel;
+  // A depth the filter cannot deliver (a 2-bit map) is for it to report.
+  switch (info->bitsPerPixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32: bitmap.bitsPerPixel = info->bitsPerPixel; break;
+    default: bitmap.bitsPerPixel = 8; break;
+  }
   LoadRequest req{};
   req.fileName = in.c_str();
   req.bitmap = &bitmap;
