@@ -1,11 +1,19 @@
-// PackBits packing on any row: the packed form keeps its bounds (at most
-// 2 * L + 2 bytes, a count that matches, groups of the legal kinds, no pair
-// of equal bytes as a run) and unpacks to the row again.
+// PackBits on any bytes. The first byte picks the test:
+//   even: the rest is a row; packing it keeps the bounds (at most 2 * L + 2
+//         bytes, a count that matches, groups of the legal kinds) and
+//         unpacking the packed groups gives the row back, consuming them all;
+//   odd:  the rest is packed data; the decoder's unpacking (block copies)
+//         must equal a plain item-by-item unpacking and stay in its buffers.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "fuzz_common.h"
 #include "pict_packbits_pack.h"
+#if __has_include("pict_unpack.h")
+#include "pict_unpack.h"
+#define PICT_FUZZ_HAVE_UNPACK 1
+#endif
 
 namespace {
 
@@ -37,11 +45,56 @@ void CheckGroups(const uint8_t* p, size_t n, const uint8_t* row, size_t length) 
   if (o != length) Fail("packed row unpacks to another length", static_cast<long>(o), static_cast<long>(length));
 }
 
+#ifdef PICT_FUZZ_HAVE_UNPACK
+// The unpacking rules, one item at a time: a literal of f + 1 items or a run
+// of 257 - f copies, cut at the end of the row; a group whose input is
+// missing ends the row.
+size_t ReferenceUnpack(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen, size_t item,
+                       size_t* used) {
+  size_t i = 0, o = 0;
+  const size_t room = outLen / item * item;  // whole items only
+  while (o < room && i < inLen) {
+    const uint8_t f = in[i++];
+    if (f >= 0x80) {
+      if (inLen - i < item) break;
+      for (size_t k = 0; k < 257u - f && o < room; ++k, o += item) std::memcpy(out + o, in + i, item);
+      i += item;
+    } else {
+      size_t k = 0;
+      for (; k < size_t{f} + 1 && o < room && inLen - i >= item; ++k, o += item, i += item)
+        std::memcpy(out + o, in + i, item);
+      if (k < size_t{f} + 1) break;
+    }
+  }
+  *used = i;
+  return o;
+}
+
+void CheckUnpack(const uint8_t* data, size_t size) {
+  pict_fuzz::ByteSource src(data, size);
+  const size_t item = (src.U8() & 1) ? 2 : 1;
+  const size_t outLen = src.U16() % 9000;
+  const std::vector<uint8_t> in(src.rest(), src.rest() + src.left());
+  std::vector<uint8_t> out(outLen), want(outLen);
+  size_t used = 0, wantUsed = 0;
+  const size_t n = PictUnpackRow(in.data(), in.size(), out.data(), outLen, static_cast<int>(item), &used);
+  const size_t m = ReferenceUnpack(in.data(), in.size(), want.data(), outLen, item, &wantUsed);
+  if (n != m || used != wantUsed) Fail("unpacking differs from the plain rules", static_cast<long>(n), static_cast<long>(m));
+  if (!std::equal(out.begin(), out.begin() + static_cast<long>(n), want.begin())) Fail("unpacked bytes differ");
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 65536) return 0;
-  const bool wordCount = (data[0] & 1) != 0;
+  if (data[0] & 1) {
+#ifdef PICT_FUZZ_HAVE_UNPACK
+    CheckUnpack(data + 1, size - 1);
+#endif
+    return 0;
+  }
+  const bool wordCount = (data[0] & 2) != 0;
   const size_t length = size - 1;
   // Exact-size copies: ASan sees any byte read or written past them.
   const std::vector<uint8_t> row(data + 1, data + size);
@@ -53,5 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = word ? size_t{packed[0]} << 8 | packed[1] : packed[0];
   if (count != static_cast<size_t>(n) - head) Fail("byte count", static_cast<long>(count), n);
   CheckGroups(packed.data() + head, count, row.data(), length);
+#ifdef PICT_FUZZ_HAVE_UNPACK
+  std::vector<uint8_t> back(length);
+  size_t used = 0;
+  const size_t got = PictUnpackRow(packed.data() + head, count, back.data(), length, 1, &used);
+  if (got != length || back != row) Fail("unpack of pack is not the row", static_cast<long>(got));
+  if (used != count) Fail("unpacking left packed bytes unused", static_cast<long>(used), static_cast<long>(count));
+#endif
   return 0;
 }

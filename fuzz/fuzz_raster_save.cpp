@@ -134,8 +134,18 @@ void CheckReadsBack(const SaveWatch& w) {
   const int32_t r = fltLoad(&lr);
   if (r != kPictOk) Fail("saved file does not load", r);
   if (rb.rows.size() != w.given.size()) Fail("rows read back", static_cast<long>(rb.rows.size()));
-  for (size_t i = 0; i < rb.rows.size(); ++i)
-    if (rb.rows[i] != w.given[i]) Fail("row differs after the round trip", static_cast<long>(i));
+  // Pixels must come back; the pad bits after the last pixel of a 1- or
+  // 4-bit row carry none, and the decoder may clear them.
+  const uint64_t bits = static_cast<uint64_t>(w.width) * static_cast<uint64_t>(w.depth);
+  const size_t whole = static_cast<size_t>(bits / 8);
+  const unsigned rem = static_cast<unsigned>(bits % 8);
+  for (size_t i = 0; i < rb.rows.size(); ++i) {
+    const std::vector<uint8_t>& got = rb.rows[i];
+    const std::vector<uint8_t>& want = w.given[i];
+    if (got.size() != want.size() || std::memcmp(got.data(), want.data(), whole) != 0 ||
+        (rem != 0 && ((got[whole] ^ want[whole]) & (0xFF00u >> rem)) != 0))
+      Fail("row differs after the round trip", static_cast<long>(i));
+  }
   if (w.depth != 24) {
     const int32_t n = krnPaletteCount(bitmap.palette);
     if (n != w.saveBitmap.paletteCount) Fail("palette count after the round trip", n);

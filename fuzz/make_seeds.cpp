@@ -179,15 +179,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  // PackBits rows: a mode byte, then the row.
+  // PackBits: an even first byte and a row to pack (bit 1: word count), or
+  // an odd one, an item-size byte, an output length word and packed data.
   for (int i = 0; i < 8; ++i) {
     Bytes row = RowPattern(static_cast<size_t>(1 + i * 45), i);
-    row.insert(row.begin(), static_cast<uint8_t>(i));
+    row.insert(row.begin(), static_cast<uint8_t>(2 * (i % 2)));
     Write(out / "fuzz_packbits", "row" + std::to_string(i), row);
   }
-  Bytes packed = pict_test::PackBits(RowPattern(300, 3));
-  packed.insert(packed.begin(), 0x81);
+  const Bytes plain = RowPattern(300, 3);
+  Bytes packed = {1, 0, 300 >> 8, 300 & 0xFF};
+  for (uint8_t b : pict_test::PackBits(plain)) packed.push_back(b);
   Write(out / "fuzz_packbits", "packed", packed);
+  Bytes packed16 = {1, 1, 600 >> 8, 600 & 0xFF};
+  for (uint8_t b : pict_test::PackBits16(RowPattern(600, 5))) packed16.push_back(b);
+  Write(out / "fuzz_packbits", "packed16", packed16);
 
   int n = 0;
   for (int depth = 0; depth < 4; ++depth) {

@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "krn_state.h"
 
 namespace krn {
@@ -8,7 +10,9 @@ State& state() {
 }
 
 bool takeFault(State& s, KrnService service) {
-  ++s.calls;
+  // A long-running host (a batch over an archive) passes 2^31 calls; the
+  // count then stays at its top rather than wrapping.
+  if (s.calls < INT32_MAX) ++s.calls;
   if (s.faultCountdown == 0) return false;
   if (s.faultService != kKrnSvcAny && s.faultService != service) return false;
   if (--s.faultCountdown != 0) return false;

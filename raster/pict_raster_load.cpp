@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int32_t kDefaultReadBuffer = 65536;  // when the host names no size
+constexpr int32_t kDefaultReadBuffer = 65536;     // when the host names no size
+constexpr int32_t kMaxReadBuffer = 1 << 20;        // more only costs memory
 constexpr size_t kMinPackedBuffer = 4000;
 constexpr int kMaxPalette = 256;
 constexpr int32_t kMaxWidth = 65535;
@@ -103,35 +104,80 @@ MapRows Geometry(const PictPixMapFound& f, bool stored) {
   return m;
 }
 
-// True when the bytes at the map's first row read as counts and PackBits
-// rows that each unpack to exactly rowLength bytes using exactly their
-// count; decides short rows, which the published format stores unpacked but
-// some writers pack anyway.
-bool LooksPacked(const uint8_t* v, size_t n, const MapRows& packed) {
-  uint8_t scratch[16];
-  if (packed.form.rowLength > sizeof scratch) return false;
-  size_t i = 0;
-  int32_t rows = 0;
-  while (rows < packed.rows && i < n) {
+// True when the groups of one packed row lie whole inside its count bytes
+// and produce the row, the last group reaching or passing its end. A group
+// cut short by the count (which unpacking would accept) is no evidence.
+bool ExactPackedRow(const uint8_t* v, size_t count, size_t rowLength, size_t item) {
+  size_t i = 0, o = 0;
+  while (i < count) {
+    if (o >= rowLength) return false;  // bytes left over after the row
+    const uint8_t f = v[i++];
+    const size_t items = f >= 0x80 ? 257u - f : size_t{f} + 1;
+    const size_t take = f >= 0x80 ? item : items * item;
+    if (take > count - i) return false;
+    i += take;
+    o += items * item;
+  }
+  return o >= rowLength;
+}
+
+// What may follow a pixel map's rows at v[at]: the end of the picture, a
+// further band (perhaps after a clip region), a comment, or the end of a
+// file cut after the rows (v holds the file up to its end when fileEnds).
+// In version 2 opcodes start at an even file offset.
+bool PlausibleNext(const uint8_t* v, size_t n, bool fileEnds, size_t at, int64_t viewPos, int version) {
+  if (at > n) return false;
+  if (version != 1 && ((viewPos + static_cast<int64_t>(at)) & 1) != 0) ++at;
+  // A file cut after the rows, their pad byte or half the next opcode.
+  if (fileEnds && at + (version == 1 ? 1 : 2) > n) return true;
+  uint32_t op;
+  if (version == 1) {
+    if (at >= n) return false;
+    op = v[at];
+  } else {
+    if (n < 2 || at > n - 2) return false;
+    op = PictBe16(v + at);
+  }
+  switch (op) {
+    case 0x00FF: case 0x0001: case 0x0090: case 0x0091: case 0x0098: case 0x0099: case 0x009A:
+    case 0x00A0: case 0x00A1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Short rows (rowBytes below 8) are stored unpacked in the published format,
+// yet some writers pack them. v holds n bytes from the first row on, at file
+// offset viewPos; fileEnds when the file ends there. The packed reading must make every row seen exact, and
+// when the view holds all rows, end where an opcode follows; the stored
+// reading (rows * rowBytes bytes) wins whenever it ends where an opcode
+// follows, and whenever the packed reading fails.
+bool ShortRowsPacked(const uint8_t* v, size_t n, bool fileEnds, int64_t viewPos, int version,
+                     const MapRows& packed, size_t rowBytes) {
+  const size_t rows = static_cast<size_t>(packed.rows);
+  if (rows <= n / std::max<size_t>(rowBytes, 1) &&
+      PlausibleNext(v, n, fileEnds, rows * rowBytes, viewPos, version))
+    return false;
+  size_t i = 0, seen = 0;
+  while (seen < rows && i < n) {
     const size_t c = v[i];
-    if (c == 0) return false;  // no packed row is empty
-    if (c > n - i - 1) break;   // the view ends inside this row
-    size_t used = 0;
-    if (PictUnpackRow(v + i + 1, c, scratch, packed.form.rowLength, packed.form.itemBytes, &used) !=
-            packed.form.rowLength ||
-        used != c)
+    if (c == 0 || c > n - i - 1) break;  // no packed row is empty; or the view ends inside this row
+    if (!ExactPackedRow(v + i + 1, c, packed.form.rowLength, static_cast<size_t>(packed.form.itemBytes)))
       return false;
     i += 1 + c;
-    ++rows;
+    ++seen;
   }
-  return rows > 0;
+  if (seen == 0) return false;
+  return seen < rows || PlausibleNext(v, n, fileEnds, i, viewPos, version);
 }
 
 // After the walk stopped inside a map's opcode: the colour table (kept in
 // rgb for the first map, else passed over), the rectangles and mode, the
 // mask region, and the choice between packed and stored rows. Leaves the
 // file at the first row. Returns 1 or -7.
-int32_t ReadMapHeader(int32_t h, const PictPixMapFound& f, uint8_t* rgb, int* colours, MapRows* out) {
+int32_t ReadMapHeader(int32_t h, int version, const PictPixMapFound& f, uint8_t* rgb, int* colours,
+                      MapRows* out) {
   uint8_t b[kMaxPalette * 8];
   if (f.isBitmap) {
     if (colours != nullptr) {
@@ -172,9 +218,13 @@ int32_t ReadMapHeader(int32_t h, const PictPixMapFound& f, uint8_t* rgb, int* co
   *out = Geometry(f, storedByOpcode || storedByPackType);
   if (out->form.stored || !shortRows || out->rows <= 0) return kPictOk;
   // Look ahead with a direct read and go back.
+  const int32_t at = krnSeek(h, 0, kKrnSeekCur);
+  if (at < 0) return kPictErrNotPict;
   const int32_t got = krnRead(h, b, static_cast<int32_t>(sizeof b));
   if (got < 0) return kPictErrNotPict;
-  if (!LooksPacked(b, static_cast<size_t>(got), *out)) *out = Geometry(f, true);
+  const bool fileEnds = got < static_cast<int32_t>(sizeof b);
+  if (!ShortRowsPacked(b, static_cast<size_t>(got), fileEnds, at, version, *out, f.rowBytes & 0x7FFFu))
+    *out = Geometry(f, true);
   if (got > 0 && krnSeek(h, -got, kKrnSeekCur) < 0) return kPictErrNotPict;
   return kPictOk;
 }
@@ -211,11 +261,13 @@ int32_t PictRasterLoad(LoadRequest* request) {
   uint8_t rgb[kMaxPalette * 3];
   int colours = 0;
   MapRows map;
-  if (int32_t r = ReadMapHeader(h, found, rgb, &colours, &map); r != kPictOk) return r;
+  if (int32_t r = ReadMapHeader(h, header.version, found, rgb, &colours, &map); r != kPictOk) return r;
 
+  // 2-bit maps among others; and no picture is wider than its 16-bit
+  // coordinates allow.
   const int32_t bits = info->bitsPerPixel;
-  if (!DepthDecoded(bits)) return kPictErrUnsupported;  // 2-bit maps among others
   const int32_t width = info->width, height = info->height;
+  if (!DepthDecoded(bits) || width > kMaxWidth) return kPictErrUnsupported;
   const bool indexed = bits <= 8;
   if (!indexed) colours = 0;
 
@@ -236,15 +288,14 @@ int32_t PictRasterLoad(LoadRequest* request) {
 
   // Buffers: the row buffer holds an unpacked map row and an indexed output
   // row, the packed buffer a gathered packed row and a direct output row.
-  // Both grow with the width only.
-  // No picture is wider than its 16-bit coordinates allow; a wider bitmap
-  // record gains nothing from bigger buffers.
-  if (width > kMaxWidth) return kPictErrUnsupported;
+  // Both grow with the width only (a bitmap record wider than any picture
+  // gains nothing from bigger ones), and the file buffer has a ceiling.
   const uint64_t w = uint64_t(std::max({width, std::min(bitmap->width, kMaxWidth), 0}));
   const uint64_t rowCap64 = std::max(4 * w + 16, uint64_t{map.row.length} + 16);
   const uint64_t packedCap64 =
       std::max({rowCap64, uint64_t{kMinPackedBuffer}, 2 * uint64_t{map.row.length} + 16});
-  const int32_t readSize = request->readBufferSize > 0 ? request->readBufferSize : kDefaultReadBuffer;
+  const int32_t readSize = request->readBufferSize > 0 ? std::min(request->readBufferSize, kMaxReadBuffer)
+                                                       : kDefaultReadBuffer;
   if (packedCap64 > INT32_MAX) return kPictErrNoMemory;
   const size_t rowCap = static_cast<size_t>(rowCap64), packedCap = static_cast<size_t>(packedCap64);
   if ((res.fileBuffer = static_cast<uint8_t*>(krnAlloc(readSize))) == nullptr ||
@@ -275,7 +326,7 @@ int32_t PictRasterLoad(LoadRequest* request) {
       PictWalkStop stop;
       if (int32_t r = PictWalkToPixMap(h, header.version, pos, &found, &stop); r != kPictOk)
         return r == kPictErrNoPixMap || (r == kPictErrNotPict && stop == PictWalkStop::kRefused) ? kPictOk : r;
-      if (int32_t r = ReadMapHeader(h, found, nullptr, nullptr, &map); r != kPictOk) return r;
+      if (int32_t r = ReadMapHeader(h, header.version, found, nullptr, nullptr, &map); r != kPictOk) return r;
       if (map.row.length > rowCap) return kPictErrNotPict;
       PictReaderRestart(&reader);
       left = map.rows;

@@ -91,6 +91,8 @@ const FormCase kForms[] = {
     {"8-bit map wider than the frame", S(8, 300, [](Synth& s) { s.mapWidth = 310; })},
     {"three 8-bit bands", S(8, 40, [](Synth& s) { s.bands = 3; s.height = 9; })},
     {"two 24-bit bands", S(24, 100, [](Synth& s) { s.bands = 2; s.height = 10; })},
+    {"rows follow the bounds, not a shorter source rectangle",
+     S(8, 40, [](Synth& s) { s.bands = 2; s.srcShort = true; })},
     {"version 1 bitmap bands", S(1, 30, [](Synth& s) { s.bands = 2; s.bitmap = true; s.version = 1; })},
 };
 
@@ -228,6 +230,25 @@ TEST(RasterLoad, ColourTableAbove256EntriesIsCut) {
   EXPECT_EQ(got.At(0, 3).g, 127);
 }
 
+// Buffers are sized by the frame and the first map; a later map whose rows
+// would not fit them is refused, after the rows before it were delivered.
+TEST(RasterLoad, LaterMapWiderThanTheBuffersIsRefused) {
+  PictBuilder b;
+  b.HeaderV2(Frame(20, 4));
+  PixMapSpec m;
+  m.bounds = Rect{0, 0, 2, 20};
+  m.colours = {{0, 0, 0}, {255, 255, 255}};
+  b.PixMapOp(m);
+  for (int y = 0; y < 2; ++y) b.PackedRow(PackBits(Bytes(20, 1)), 20);
+  m.bounds = Rect{2, 0, 4, 5000};
+  b.PixMapOp(m);
+  for (int y = 0; y < 2; ++y) b.PackedRow(PackBits(Bytes(5000, 1)), 5000);
+  b.End();
+  const Loaded got = LoadBytes(b.bytes);
+  EXPECT_EQ(got.result, kPictErrNotPict);
+  EXPECT_EQ(got.rows.size(), 2u);
+}
+
 TEST(RasterLoad, PictureEndingEarlyDeliversWhatExists) {
   // 6 rows in the maps, 10 in the frame: the end opcode or drawing the walk
   // cannot pass after the maps ends the load with success.
@@ -278,6 +299,8 @@ TEST(RasterLoad, FailureCodes) {
          b.HeaderV2(Frame(4, 4)).Op(0x8200).Be32(4).Be32(0);
          f = b.bytes;
        }, kPictErrQuickTime, true},
+      {"ImageInfo wider than any picture", [](Bytes&, ImageInfo& i, LoadOptions&) { i.width = 70000; },
+       kPictErrUnsupported, true},
       {"not a picture", [](Bytes& f, ImageInfo&, LoadOptions&) { f.assign(600, 0); }, kPictErrNotPict, true},
       {"colour table cut short", [](Bytes& f, ImageInfo&, LoadOptions&) { f.resize(552 + 2 + 46 + 8 * 20); },
        kPictErrNotPict, true},
@@ -302,6 +325,29 @@ TEST(RasterLoad, FailureCodes) {
     EXPECT_EQ(got.result, c.result) << c.name;
     EXPECT_EQ(opens, c.opened ? 2 : 1) << c.name;  // one of them is fltInfo's host open
     if (c.result != kPictOk && c.result != kPictErrNotPict) { EXPECT_TRUE(got.rows.empty()) << c.name; }
+  }
+}
+
+// Any size the host names works: none picks a default, a huge one is held
+// to a ceiling instead of being allocated.
+TEST(RasterLoad, ReadBufferSizes) {
+  std::vector<std::vector<SynthPixel>> want;
+  const Synth s = S(24, 90);
+  const Bytes file = BuildSynth(s, &want);
+  for (int32_t size : {0, -5, 1, 2, INT32_MAX}) {
+    LoadOptions o;
+    o.readBufferSize = size;
+    krnDiagReset();
+    krnDiagLogEnable(1);
+    const Loaded got = LoadBytes(file, o);
+    intptr_t largest = 0;
+    for (int32_t i = 0, n = krnDiagLogSize(); i < n; ++i) {
+      KrnCall call;
+      if (krnDiagLogEntry(i, &call) && call.service == kKrnSvcAlloc) largest = std::max(largest, call.args[0]);
+    }
+    krnDiagReset();
+    ExpectPixels("read buffer " + std::to_string(size), got, s, want);
+    EXPECT_LE(largest, intptr_t{1} << 20) << size;
   }
 }
 

@@ -97,6 +97,10 @@ class Batch(unittest.TestCase):
         bare = records["no preamble.pict"]
         self.assertTrue(bare["noPreamble"])
         self.assertEqual((bare["kind"], bare["width"], bare["height"], bare["depth"]), ("raster", 48, 32, 8))
+        if bare["status"] == "converted" and records["indexed 8.pict"]["status"] == "converted":
+            # The same picture with and without its preamble converts alike.
+            self.assertEqual(read_bytes(self.path(bare["output"])),
+                             read_bytes(self.path(records["indexed 8.pict"]["output"])))
         self.assertEqual(records["direct 32.pct"]["xResolution"], 144)
         self.assertEqual(records["drawing.pict"]["kind"], "vector")
         self.assertEqual(records["quicktime.pict"]["result"], -12)

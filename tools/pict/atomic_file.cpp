@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "pict_result.h"
 
@@ -79,7 +80,7 @@ ConvertResult WriteAtomically(const std::string& finalPath,
   ConvertResult r = write(temp);
   if (r.ok() && std::rename(temp.c_str(), finalPath.c_str()) != 0) {
     r = ConvertResult{kPictErrOpenWrite, "cannot rename the finished output to '" + finalPath +
-                               "': " + std::strerror(errno)};
+                               "': " + std::generic_category().message(errno)};
   }
   if (!r.ok()) std::remove(temp.c_str());  // may not exist: the write failed before creating it
   ReleaseSlot(slot);

@@ -155,11 +155,7 @@ int CmdConvert(const Args& args) {
   WalkResult walk = CollectInputs(files, recursive, options.outDir, options.to);
   for (const std::string& e : walk.errors) std::fprintf(stderr, "pict convert: %s\n", e.c_str());
 
-  InstallInterruptHandler();
-  const bool terminal = IsTerminal(stderr);
-  Progress progress(walk.inputs.size(), terminal, quiet, terminal ? stderr : stdout);
-  const std::vector<FileRecord> records = RunBatch(walk.inputs, options, &progress);
-  progress.Finish();
+  const std::vector<FileRecord> records = RunWithProgress(walk.inputs, options, quiet);
 
   const Summary summary = Summarise(records, Interrupted());
   std::printf("%s%s\n", options.dryRun ? "dry run, nothing written: " : "", SummaryLine(summary).c_str());

@@ -123,11 +123,7 @@ int CmdReport(const Args& args) {
     }
     r.output.clear();
   };
-  InstallInterruptHandler();
-  const bool terminal = IsTerminal(stderr);
-  Progress progress(walk.inputs.size(), terminal, quiet, terminal ? stderr : stdout);
-  const std::vector<FileRecord> records = RunBatch(walk.inputs, options, &progress);
-  progress.Finish();
+  const std::vector<FileRecord> records = RunWithProgress(walk.inputs, options, quiet);
   // After an interrupt the records are those of the first files only.
   std::vector<Thumbnail> thumbs = std::move(byInput);
   thumbs.resize(records.size());

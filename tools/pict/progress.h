@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "batch.h"
 
@@ -39,6 +40,12 @@ class Progress : public BatchObserver {
   std::chrono::steady_clock::time_point lastDraw_{};
   bool drawn_ = false;
 };
+
+// RunBatch for a person: Ctrl-C handled, a bar on stderr when it is a
+// terminal (but for a dry run), else plain lines on stdout (failures only
+// when quiet).
+std::vector<FileRecord> RunWithProgress(const std::vector<BatchInput>& inputs, const BatchOptions& options,
+                                        bool quiet);
 
 // Whether the stream is a terminal, and its width in columns (80 if unknown).
 bool IsTerminal(FILE* f);
