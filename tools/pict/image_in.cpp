@@ -490,6 +490,12 @@ ConvertResult ConvertImageToPict(const std::string& in, const std::string& out, 
   const int32_t r = fltSave(&request);
   if (r == 1) return ConvertResult{};
   if (r == kHostReadFailed) return ConvertResult{kPictErrNotPict, in + ": " + host.error};
+  if (r == kPictErrDepth) {
+    return ConvertResult{r, "the image is " + std::to_string(source->width) + " x " +
+                                std::to_string(source->height) + " pixels, too wide for a " +
+                                std::to_string(host.depth) +
+                                "-bit PICT (rows hold at most 16383 bytes: 4095 pixels at 24 bits)"};
+  }
   return ConvertResult{r, "writing " + out + ": " + ResultText(r)};
 }
 
