@@ -152,6 +152,11 @@ int CmdConvert(const Args& args) {
   }
 
   while (options.outDir.size() > 1 && options.outDir.back() == '/') options.outDir.pop_back();
+  {
+    std::error_code ec;
+    if (std::filesystem::exists(options.outDir, ec) && !std::filesystem::is_directory(options.outDir, ec))
+      return Usage("the output must be a folder: ", options.outDir);
+  }
   WalkResult walk = CollectInputs(files, recursive, options.outDir, options.to);
   for (const std::string& e : walk.errors) std::fprintf(stderr, "pict convert: %s\n", e.c_str());
 

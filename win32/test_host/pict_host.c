@@ -264,9 +264,39 @@ static void krn_close(const Libs* l, int32_t handle) {
   const uint32_t a[1] = {(uint32_t)handle};
   call_checked("krnClose", l->krnClose, 0, 1, a);
 }
-static int32_t flt_call(const char* name, const void* fn, void* request) {
+/* Byte ranges of a host record the filter may write; every other byte must
+ * come back as the host left it. */
+typedef struct Span {
+  int off, len;
+} Span;
+
+static void check_untouched(const char* what, const uint8_t* before, const uint8_t* after, int size,
+                            const Span* allowed, int nAllowed) {
+  int i, k;
+  for (i = 0; i < size; ++i) {
+    int free_byte = 0;
+    for (k = 0; k < nAllowed; ++k)
+      if (i >= allowed[k].off && i < allowed[k].off + allowed[k].len) free_byte = 1;
+    if (!free_byte && before[i] != after[i]) {
+      char text[128];
+      snprintf(text, sizeof text, "%s: byte 0x%02X changed", what, (unsigned)i);
+      fail(text);
+      return;
+    }
+  }
+}
+
+/* Calls an entry point (stdcall, one argument) with its request record,
+ * which the filter may change only in the allowed spans. */
+static int32_t flt_call(const char* name, const void* fn, uint8_t* request, int size, const Span* allowed,
+                        int nAllowed) {
+  uint8_t before[SR_SIZE];
   const uint32_t a[1] = {ptr32(request)};
-  return (int32_t)call_checked(name, fn, 1, 1, a);
+  int32_t r;
+  memcpy(before, request, (size_t)size);
+  r = (int32_t)call_checked(name, fn, 1, 1, a);
+  check_untouched(name, before, request, size, allowed, nAllowed);
+  return r;
 }
 
 static void check_kernel(const Libs* l, const char* when);
@@ -315,6 +345,7 @@ typedef struct Image {
   uint8_t* info;        /* the ImageInfo of the load, to check the callback's first argument */
   uint8_t bitmap[BM_SIZE];  /* the BitmapRecord of the load */
   uintptr_t frame;          /* where the callback's frame sat at its first call */
+  int32_t first, end;       /* rows asked for: first up to end (exclusive) */
 } Image;
 
 /* A callback that the filter calls with the wrong convention leaves the
@@ -348,8 +379,9 @@ static int32_t HOST_CDECL on_row(uint32_t info, uint32_t bitmap, uint32_t row, u
   uint32_t want = 3;
   if (index == 0) want |= 4;
   if (index == im->height - 1) want |= 8;
-  if (info != ptr32(im->info) || bitmap != ptr32(im->bitmap) || count != 1 || flags != want || index < 0 ||
-      index >= im->height || frame_moved(&im->frame)) {
+  /* Rows arrive in order, each once, only those asked for. */
+  if (info != ptr32(im->info) || bitmap != ptr32(im->bitmap) || count != 1 || flags != want ||
+      index != im->first + im->rowsSeen || index >= im->end || index >= im->height || frame_moved(&im->frame)) {
     ++im->badCalls;
     return -1000;
   }
@@ -438,11 +470,19 @@ static void print_info(const char* what, const char* name, int32_t r, const uint
          (int)geti(ii, II_YRES));
 }
 
+/* The ImageInfo fields fltInfo fills; the vector path also clears 0x3C. */
+static const Span kInfoFields[] = {{II_FORMAT, 4}, {II_WIDTH, 12}, {II_IMAGESIZE, 4}, {II_COMPRESSION, II_COMPRESSION_LEN},
+                                   {II_COLORORDER, 4}, {II_XRES, 8}, {II_3C, 4}};
+/* The BitmapRecord fields a raster load writes (size and depth, the bytes
+ * per line and the set-up flag through krnInitBitmap). */
+static const Span kLoadBitmapFields[] = {{BM_WIDTH, 16}, {BM_FLAGS, 20}};
+
 static int32_t do_info(const Libs* l, const char* path, int vector, uint8_t* ii) {
   uint8_t ir[IR_SIZE];
+  uint8_t before[II_SIZE];
   int32_t r;
   const int32_t h = krn_open(l, path, 0x8000, 0x100);
-  memset(ii, 0, II_SIZE);
+  memset(ii, kGuard, II_SIZE);
   if (h < 0) return -10000;
   memset(ir, kGuard, sizeof ir);
   put32(ir, IR_STREAM, (uint32_t)h);
@@ -453,14 +493,21 @@ static int32_t do_info(const Libs* l, const char* path, int vector, uint8_t* ii)
   put32(ir, IR_VHEIGHT, 300);
   put32(ir, IR_VSIZEOPT, 0);
   put32(ir, IR_VMODE, vector ? 1 : 0);
-  r = flt_call("fltInfo", l->fltInfo, ir);
+  memcpy(before, ii, II_SIZE);
+  r = flt_call("fltInfo", l->fltInfo, ir, IR_SIZE, NULL, 0);
   krn_close(l, h);
+  check_untouched(vector ? "ImageInfo of a vector fltInfo" : "ImageInfo of a raster fltInfo", before, ii, II_SIZE,
+                  kInfoFields, vector ? 7 : 6);
+  if (vector && r == 1 && get32(ii, II_3C) != 0) fail("vector fltInfo leaves ImageInfo 0x3C set");
   return r;
 }
 
-/* Raster load into im; returns the filter's result. */
-static int32_t do_load(const Libs* l, const char* path, uint8_t* ii, Image* im) {
+/* Raster load into im, all rows or (count 0 or more) count rows from first;
+ * returns the filter's result. */
+static int32_t do_load(const Libs* l, const char* path, uint8_t* ii, Image* im, int32_t first, int32_t count) {
   uint8_t lr[LR_SIZE];
+  uint8_t bmBefore[BM_SIZE];
+  uint8_t iiBefore[II_SIZE];
   uint8_t* bm;
   int32_t r;
   const int32_t bpp = geti(ii, II_BPP);
@@ -488,25 +535,35 @@ static int32_t do_load(const Libs* l, const char* path, uint8_t* ii, Image* im) 
   put32(lr, LR_CALLBACK, ptr32((const void*)(uintptr_t)&on_row));
   put32(lr, LR_USERDATA, ptr32(im));
   put32(lr, LR_READBUF, 4096);
-  put32(lr, LR_ROWRANGE, 0);
+  put32(lr, LR_ROWRANGE, count >= 0 ? 1 : 0);
+  put32(lr, LR_FIRSTROW, (uint32_t)first);
+  put32(lr, LR_ROWCOUNT, (uint32_t)count);
   put32(lr, LR_INFO, ptr32(ii));
-  r = flt_call("fltLoad", l->fltLoad, lr);
+  im->first = count >= 0 ? first : 0;
+  im->end = count >= 0 ? first + count : im->height;
+  memcpy(bmBefore, bm, BM_SIZE);
+  memcpy(iiBefore, ii, II_SIZE);
+  r = flt_call("fltLoad", l->fltLoad, lr, LR_SIZE, NULL, 0);
+  check_untouched("BitmapRecord of fltLoad", bmBefore, bm, BM_SIZE, kLoadBitmapFields, 2);
+  check_untouched("ImageInfo of fltLoad", iiBefore, ii, II_SIZE, NULL, 0);
   if (get32(bm, BM_FLAGS) & 1u) {
     if (geti(bm, BM_HEIGHT) != im->height) fail("krnInitBitmap left a wrong height");
   }
   {
     const void* palette = (const void*)(uintptr_t)get32(bm, BM_PALETTE);
-    const int32_t count = geti(bm, BM_PALCOUNT);
-    if (r == 1 && bpp <= 8 && count > 0 && count <= 256 && palette != NULL) {
-      if (l->krnPaletteCount(palette) != count) fail("palette count differs from the bitmap's");
-      im->paletteCount = count;
-      memcpy(im->palette, l->krnPaletteEntries(palette), (size_t)count * 4);
+    const int32_t colours = geti(bm, BM_PALCOUNT);
+    if (r == 1 && bpp <= 8 && colours > 0 && colours <= 256 && palette != NULL) {
+      if (l->krnPaletteCount(palette) != colours) fail("palette count differs from the bitmap's");
+      im->paletteCount = colours;
+      memcpy(im->palette, l->krnPaletteEntries(palette), (size_t)colours * 4);
     }
-    if (count > 0 && palette != NULL) l->krnFreePalette((void*)palette);
+    if (colours > 0 && palette != NULL) l->krnFreePalette((void*)palette);
   }
   if (im->badCalls) fail("row callback arguments");
   return r;
 }
+
+static const Span kSaveFlagsField[] = {{SR_FLAGS, 4}};
 
 static void do_save(const Libs* l, const char* label, const char* outPath, const Image* im) {
   uint8_t sr[SR_SIZE];
@@ -533,7 +590,7 @@ static void do_save(const Libs* l, const char* label, const char* outPath, const
   put32(sr, SR_END, ptr32((const void*)(uintptr_t)&on_end));
   put32(sr, SR_GETROW, ptr32((const void*)(uintptr_t)&on_get_row));
   put32(sr, SR_VECTOR, 0);
-  r = flt_call("fltSave", l->fltSave, sr);
+  r = flt_call("fltSave", l->fltSave, sr, SR_SIZE, kSaveFlagsField, 1);
   if (st->badCalls) fail("save callback arguments");
   if (st->begins != st->ends) fail("endSave not called once per beginSave");
   {
@@ -562,7 +619,7 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
   put32(lr, LR_FILENAME, ptr32(path));
   put32(lr, LR_BITMAP, 0);
   put32(lr, LR_VECTOR, ptr32(drawing));
-  r = flt_call("fltLoad", l->fltLoad, lr);
+  r = flt_call("fltLoad", l->fltLoad, lr, LR_SIZE, NULL, 0);
   if (r != 1) {
     printf("vload %s r=%d\n", name, (int)r);
   } else {
@@ -577,7 +634,7 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
     memset(sr, kGuard, sizeof sr);
     put32(sr, SR_FILENAME, ptr32(outPath));
     put32(sr, SR_VECTOR, ptr32(drawing));
-    r = flt_call("fltSave", l->fltSave, sr);
+    r = flt_call("fltSave", l->fltSave, sr, SR_SIZE, NULL, 0);
     if (r == 1 && file_sum(outPath, &sum, &size))
       printf("vsave %s r=1 bytes=%ld sum=%08x\n", name, size, (unsigned)sum);
     else
@@ -655,7 +712,7 @@ static void do_file(const Libs* l, const char* path, const char* outDir) {
   print_info("info", name, r, ii);
   if (r == 1) {
     Image im;
-    r = do_load(l, path, ii, &im);
+    r = do_load(l, path, ii, &im, 0, -1);
     if (r == 1)
       printf("load %s r=1 rows=%d palette=%d sum=%08x\n", name, (int)im.rowsSeen, (int)im.paletteCount,
              (unsigned)im.sum);
@@ -667,6 +724,12 @@ static void do_file(const Libs* l, const char* path, const char* outDir) {
       do_save(l, base_name(outPath), outPath, &im);
     }
     free(im.pixels);
+    if (r == 1 && im.height > 2) {
+      /* Two rows from the second one: the row range fields of the request. */
+      r = do_load(l, path, ii, &im, 1, 2);
+      printf("range %s r=%d rows=%d sum=%08x\n", name, (int)r, (int)im.rowsSeen, (unsigned)im.sum);
+      free(im.pixels);
+    }
   }
   do_vector(l, path, name, outDir);
   check_kernel(l, name);
