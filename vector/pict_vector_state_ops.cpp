@@ -132,6 +132,10 @@ namespace {
 // texts.
 int32_t DrawText(PictVectorReader* reader, int32_t v, int32_t h, const uint8_t* chars, int32_t count) {
   DrawState& st = reader->state;
+  // A QuickDraw point is 16-bit: relative moves wrap rather than pile up
+  // past the coordinate range (and past int32 over a long enough file).
+  v = static_cast<int16_t>(static_cast<uint16_t>(v));
+  h = static_cast<int16_t>(static_cast<uint16_t>(h));
   st.textV = v;
   st.textH = h;
   if (count == 0) return kPictOk;

@@ -378,6 +378,21 @@ TEST_F(VectorRead, RelativeTextsMoveFromTheLastTextOrigin) {
   }
 }
 
+// The text origin is a QuickDraw point: relative moves wrap in 16 bits, so
+// a long run of them can neither overflow nor drift off the coordinate range.
+TEST_F(VectorRead, RelativeTextOriginWrapsLikeAQuickDrawPoint) {
+  PictBuilder b = V2();
+  b.Op(0x28).Point(32760, 32760).U8(1).U8('a');
+  b.Op(0x2B).U8(10).U8(10).U8(1).U8('b');
+  b.Op(0x2B).U8(10).U8(10).U8(1).U8('c').End();
+  ASSERT_EQ(FakeRead(b.bytes), 1);
+  ASSERT_EQ(Fake().texts.size(), 3u);
+  EXPECT_EQ(Fake().texts[1].desc.position.x, -32766.0f);
+  EXPECT_EQ(Fake().texts[1].desc.position.y, 32766.0f);
+  EXPECT_EQ(Fake().texts[2].desc.position.x, -32756.0f);
+  EXPECT_EQ(Fake().texts[2].desc.position.y, 32756.0f);
+}
+
 // ------------------------------------------------------------------ shapes
 
 TEST_F(VectorRead, RectangleVerbsPickPenAndBrush) {
