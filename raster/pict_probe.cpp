@@ -5,9 +5,12 @@
 #include "pict_result.h"
 
 int32_t PictImageSize(int32_t width, int32_t height, int32_t bitsPerPixel) {
-  const int64_t line = ((int64_t{width} * bitsPerPixel + 31) >> 3) & ~int64_t{3};
-  // The host's rule is signed 32-bit arithmetic; keep its wrap-around.
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(line * height)));
+  // The host's rule is signed 32-bit arithmetic; keep its wrap-around at
+  // every step (a vector drawing's width may be anything the host asks),
+  // done unsigned so that nothing overflows here, then shifted signed.
+  const uint32_t bits = static_cast<uint32_t>(width) * static_cast<uint32_t>(bitsPerPixel) + 31u;
+  const int32_t line = (static_cast<int32_t>(bits) >> 3) & ~int32_t{3};
+  return static_cast<int32_t>(static_cast<uint32_t>(line) * static_cast<uint32_t>(height));
 }
 
 int32_t PictRasterInfo(InfoRequest* request) {

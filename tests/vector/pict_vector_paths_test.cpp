@@ -86,6 +86,13 @@ TEST(VectorPaths, InfoDescribesTheRequestedOrDefaultSize) {
   EXPECT_EQ(info.height, 7);
   EXPECT_EQ(info.imageSize, 300 * 3 * 7);
 
+  // A width whose bits per line overflow 32 bits: the host's signed 32-bit
+  // rule wraps (width x 24 + 31) before the shift, not only the product.
+  req.vectorWidth = 100000000;
+  req.vectorHeight = 3;
+  ASSERT_EQ(VectorInfo(SmallDrawing(), req, &info), 1);
+  EXPECT_EQ(info.imageSize, -710612736);
+
   // Any other option lets the library size it: here from the drawing's extent.
   req.vectorSizeOption = kVecSizeExtent;
   ASSERT_EQ(VectorInfo(SmallDrawing(), req, &info), 1);
