@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef PICT_HAVE_PNG
@@ -88,6 +88,10 @@ class NetpbmSource : public RowSource {
   }
 
   bool ReadRow(uint8_t* out, std::string* error) override {
+    if (channels_ == 3 && sampleBytes_ == 1 && maxval_ == 255) {  // already the row's form
+      if (std::fread(out, 1, raw_.size(), file_) != raw_.size()) return Fail(error, "the image data ends early");
+      return true;
+    }
     if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
       return Fail(error, "the image data ends early");
     }
@@ -308,6 +312,24 @@ void PackIndices(const uint8_t* indices, int width, int depth, uint8_t* out) {
   }
 }
 
+// Red, green, blue pixels to blue, green, red in place: eight pixels at a
+// time through a fixed block, which compilers turn into shuffles, then the
+// rest one by one.
+void SwapRedBlue(uint8_t* p, int width) {
+  int x = 0;
+  for (; width - x >= 8; x += 8, p += 24) {
+    uint8_t in[24], out[24];
+    std::memcpy(in, p, 24);
+    for (int k = 0; k < 8; ++k) {
+      out[3 * k] = in[3 * k + 2];
+      out[3 * k + 1] = in[3 * k + 1];
+      out[3 * k + 2] = in[3 * k];
+    }
+    std::memcpy(p, out, 24);
+  }
+  for (; x < width; ++x, p += 3) std::swap(p[0], p[2]);
+}
+
 struct ImageHost {
   RowSource* source = nullptr;
   int depth = 24;
@@ -357,6 +379,12 @@ struct ImageHost {
       return kHostReadFailed;
     }
     ++h.nextRow;
+    if (h.depth == 24 && !h.source->indexed) {
+      // The row lands where the writer wants it and turns round in place.
+      if (!h.source->ReadRow(destination, &h.error)) return kHostReadFailed;
+      SwapRedBlue(destination, w);
+      return 1;
+    }
     if (!h.source->ReadRow(h.sourceRow.data(), &h.error)) return kHostReadFailed;
     const uint8_t* s = h.sourceRow.data();
     if (h.depth != 24) {
@@ -398,7 +426,12 @@ uint32_t Key(const Colour& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 
 bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* error) {
   const size_t limit = size_t{1} << depth;
   const size_t w = static_cast<size_t>(src.width);
-  std::map<uint32_t, uint8_t> index;
+  // Colours seen so far: an open-addressing table of 512 slots (at most 256
+  // colours are kept) holding key + 1, 0 for a free slot.
+  uint32_t keys[512] = {};
+  uint8_t values[512] = {};
+  uint32_t lastKey = 0xFFFFFFFFu;  // runs of one colour skip the table
+  uint8_t lastIndex = 0;
   std::vector<uint8_t> row(src.rowSize());
   host->indexImage.resize(w * static_cast<size_t>(src.height));
   for (int y = 0; y < src.height; ++y) {
@@ -411,17 +444,24 @@ bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* er
       } else {
         c = Colour{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
       }
-      auto it = index.find(Key(c));
-      if (it == index.end()) {
-        if (host->palette.size() == limit) {
-          *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
-                   std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
-          return false;
+      const uint32_t key = Key(c);
+      if (key != lastKey) {
+        size_t slot = (key * 2654435761u) >> 23;  // 9 bits
+        while (keys[slot] != 0 && keys[slot] != key + 1) slot = (slot + 1) & 511;
+        if (keys[slot] == 0) {
+          if (host->palette.size() == limit) {
+            *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
+                     std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
+            return false;
+          }
+          keys[slot] = key + 1;
+          values[slot] = static_cast<uint8_t>(host->palette.size());
+          host->palette.push_back(c);
         }
-        it = index.emplace(Key(c), static_cast<uint8_t>(host->palette.size())).first;
-        host->palette.push_back(c);
+        lastKey = key;
+        lastIndex = values[slot];
       }
-      out[x] = it->second;
+      out[x] = lastIndex;
     }
   }
   if (host->palette.empty()) host->palette.push_back(Colour{});

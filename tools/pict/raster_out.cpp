@@ -176,12 +176,21 @@ void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
     return;
   }
   switch (p.bits) {
-    case 1: case 4: case 8: {  // indices written out as colours
-      const int bits = p.bits, perByte = 8 / bits, mask = (1 << bits) - 1;
-      for (size_t x = 0; x < w; ++x) {
-        const int shift = 8 - bits * (static_cast<int>(x % perByte) + 1);
-        const int index = (row[x / perByte] >> shift) & mask;
-        std::memcpy(out + 3 * x, p.rgb + 3 * index, 3);
+    case 8:  // indices written out as colours
+      for (size_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, p.rgb + 3 * row[x], 3);
+      break;
+    case 1: case 4: {
+      // Whole bytes first, each holding 8 / bits pixels, then the last one.
+      const unsigned bits = static_cast<unsigned>(p.bits), perByte = 8 / bits, mask = (1u << bits) - 1;
+      const size_t whole = w / perByte;
+      uint8_t* o = out;
+      for (size_t i = 0; i < whole; ++i) {
+        const unsigned byte = row[i];
+        for (unsigned k = perByte; k-- > 0; o += 3) std::memcpy(o, p.rgb + 3 * ((byte >> (k * bits)) & mask), 3);
+      }
+      for (size_t x = whole * perByte; x < w; ++x, o += 3) {
+        const unsigned shift = 8 - bits * (static_cast<unsigned>(x % perByte) + 1);
+        std::memcpy(o, p.rgb + 3 * ((row[x / perByte] >> shift) & mask), 3);
       }
       break;
     }
@@ -225,7 +234,7 @@ int32_t PICT_CDECL OnRow(ImageInfo*, BitmapRecord*, const uint8_t* row, uint32_t
     return kPictOk;
   }
   // Rows arrive top down; any row the picture lacks stays zero.
-  std::fill(host.line.begin(), host.line.end(), 0);
+  if (host.rowsWritten < index) std::fill(host.line.begin(), host.line.end(), 0);
   while (host.rowsWritten < index) {
     if (!host.sink->Row(host.line.data())) return kStopWriteFailed;
     ++host.rowsWritten;
@@ -320,6 +329,9 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
 
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr) return ConvertResult{kPictErrOpenWrite, "cannot create '" + out + "'"};
+  // Rows go out in large writes rather than one system call per row.
+  std::vector<char> outBuffer(size_t{1} << 20);
+  std::setvbuf(f, outBuffer.data(), _IOFBF, outBuffer.size());
   std::unique_ptr<RowSink> sink;
 #ifdef PICT_HAVE_PNG
   if (to == Format::kPng) sink = std::make_unique<PngSink>(f);
