@@ -36,6 +36,9 @@ struct Picture {
   Pixels pixels = Pixels::kRgb;
   int colours = 0;
   uint8_t rgb[256 * 3] = {};  // the palette as red, green, blue
+  // The palette as 4-byte values whose first three bytes in memory are red,
+  // green and blue, for stores of 4 bytes per 3-byte pixel.
+  uint32_t colour4[256] = {};
 };
 
 // An output file written row by row: Begin once, Row height times, Finish.
@@ -169,6 +172,14 @@ struct Host {
 // 5-bit components to 8 bits, by repeating the high bits.
 inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
+void FillColour4(Picture* p) {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t c[4] = {p->rgb[3 * i], p->rgb[3 * i + 1], p->rgb[3 * i + 2], 0};
+    std::memcpy(&p->colour4[i], c, 4);
+  }
+}
+
+// One delivered row in the output's form; out has one byte to spare.
 void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
   const size_t w = static_cast<size_t>(p.width);
   if (p.pixels == Pixels::kIndices) {
@@ -176,9 +187,12 @@ void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
     return;
   }
   switch (p.bits) {
-    case 8:  // indices written out as colours
-      for (size_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, p.rgb + 3 * row[x], 3);
+    case 8: {  // indices written out as colours
+      // Four-byte stores, each overwriting the spare byte of the one before;
+      // the line has one byte to spare after its last pixel.
+      for (size_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, &p.colour4[row[x]], 4);
       break;
+    }
     case 1: case 4: {
       // Whole bytes first, each holding 8 / bits pixels, then the last one.
       const unsigned bits = static_cast<unsigned>(p.bits), perByte = 8 / bits, mask = (1u << bits) - 1;
@@ -186,7 +200,7 @@ void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
       uint8_t* o = out;
       for (size_t i = 0; i < whole; ++i) {
         const unsigned byte = row[i];
-        for (unsigned k = perByte; k-- > 0; o += 3) std::memcpy(o, p.rgb + 3 * ((byte >> (k * bits)) & mask), 3);
+        for (unsigned k = perByte; k-- > 0; o += 3) std::memcpy(o, &p.colour4[(byte >> (k * bits)) & mask], 4);
       }
       for (size_t x = whole * perByte; x < w; ++x, o += 3) {
         const unsigned shift = 8 - bits * (static_cast<unsigned>(x % perByte) + 1);
@@ -314,8 +328,9 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
     fetch.mode = Host::Mode::kIgnore;
     if (int32_t r = Load(in, &info, &fetch, &picture, true); r != kPictOk) return ConvertResult{r, ResultText(r)};
     picture.pixels = to == Format::kPng ? Pixels::kIndices : Pixels::kRgb;
-  } else if (picture.bits == 32) {
-    // A PNG header must say whether there is alpha before the first row, so
+    FillColour4(&picture);
+  } else if (picture.bits == 32 && to != Format::kPpm) {
+    // PPM has no alpha to tell. A PNG header must say whether there is alpha before the first row, so
     // a first pass looks at the high-order bytes: only when they vary do
     // they carry alpha (a constant byte is padding, often 0, which would
     // make the picture invisible). The pass stops at the first variation.
@@ -342,9 +357,9 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
   host.picture = &picture;
   host.sink = sink.get();
   const size_t channels = picture.pixels == Pixels::kRgba ? 4 : 3;
-  host.line.assign(picture.pixels == Pixels::kIndices ? (size_t(picture.width) * size_t(picture.bits) + 7) / 8
-                                                      : size_t(picture.width) * channels,
-                   0);
+  host.line.assign((picture.pixels == Pixels::kIndices ? (size_t(picture.width) * size_t(picture.bits) + 7) / 8
+                                                       : size_t(picture.width) * channels) + 1,
+                   0);  // one byte to spare for the 4-byte stores of ToOutput
   ConvertResult result;
   if (!sink->Begin(picture)) {
     result = ConvertResult{kPictErrShortWrite, "cannot write '" + out + "': " + sink->error};
