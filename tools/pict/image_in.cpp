@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #ifdef PICT_HAVE_PNG
@@ -21,6 +20,7 @@
 #endif
 
 #include "convert.h"
+#include "pixel_rows.h"
 #include "host.h"
 #include "pict_records.h"
 #include "pict_result.h"
@@ -312,24 +312,6 @@ void PackIndices(const uint8_t* indices, int width, int depth, uint8_t* out) {
   }
 }
 
-// Red, green, blue pixels to blue, green, red in place: eight pixels at a
-// time through a fixed block, which compilers turn into shuffles, then the
-// rest one by one.
-void SwapRedBlue(uint8_t* p, int width) {
-  int x = 0;
-  for (; width - x >= 8; x += 8, p += 24) {
-    uint8_t in[24], out[24];
-    std::memcpy(in, p, 24);
-    for (int k = 0; k < 8; ++k) {
-      out[3 * k] = in[3 * k + 2];
-      out[3 * k + 1] = in[3 * k + 1];
-      out[3 * k + 2] = in[3 * k];
-    }
-    std::memcpy(p, out, 24);
-  }
-  for (; x < width; ++x, p += 3) std::swap(p[0], p[2]);
-}
-
 struct ImageHost {
   RowSource* source = nullptr;
   int depth = 24;
@@ -379,13 +361,11 @@ struct ImageHost {
       return kHostReadFailed;
     }
     ++h.nextRow;
+    if (!h.source->ReadRow(h.sourceRow.data(), &h.error)) return kHostReadFailed;
     if (h.depth == 24 && !h.source->indexed) {
-      // The row lands where the writer wants it and turns round in place.
-      if (!h.source->ReadRow(destination, &h.error)) return kHostReadFailed;
-      SwapRedBlue(destination, w);
+      SwapRedBlue(h.sourceRow.data(), static_cast<size_t>(w), destination);
       return 1;
     }
-    if (!h.source->ReadRow(h.sourceRow.data(), &h.error)) return kHostReadFailed;
     const uint8_t* s = h.sourceRow.data();
     if (h.depth != 24) {
       // A palette image whose palette fits the depth: indices as they are.

@@ -14,6 +14,7 @@
 #endif
 
 #include "convert.h"
+#include "pixel_rows.h"
 #include "host.h"
 #include "krn_host.h"
 #include "pict_result.h"
@@ -217,11 +218,7 @@ void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
       }
       break;
     case 24:
-      for (size_t x = 0; x < w; ++x) {
-        out[3 * x] = row[3 * x + 2];
-        out[3 * x + 1] = row[3 * x + 1];
-        out[3 * x + 2] = row[3 * x];
-      }
+      SwapRedBlue(row, w, out);
       break;
     default: {
       const size_t step = p.pixels == Pixels::kRgba ? 4 : 3;
