@@ -131,7 +131,9 @@ void* PictModuleLoadBeside(const void* anchor, const char* windowsName) {
   size_t used = std::strlen(path);
   if (!Append(path, sizeof path, &used, file, std::strlen(file))) return nullptr;
 #ifdef _WIN32
-  return reinterpret_cast<void*>(LoadLibraryA(path));
+  // By full path, and the library's own imports are looked for in its
+  // folder too, never in the current folder first.
+  return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 #else
   return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 #endif

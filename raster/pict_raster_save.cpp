@@ -154,24 +154,33 @@ int32_t BuildHeader(const PictRasterWriter& w, uint8_t* out) {
   return kIndexedHeaderSize + 8 * w.colours;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// Bytes at p, p + 3, ..., p + 21 as one word, the first in the lowest byte.
+uint64_t Gather8(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[3 * i];
+  return v;
+}
+
 // Blue, green, red pixels to the red, green and blue planes of the row.
-// Eight pixels at a time through small arrays, which compilers turn into
-// shuffles: three times the speed of the byte loop that finishes the row.
 void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
   uint8_t* red = planes;
   uint8_t* green = planes + width;
   uint8_t* blue = planes + 2 * width;
   int32_t x = 0;
-  for (; width - x >= 8; x += 8, bgr += 24) {
-    uint8_t r[8], g[8], b[8];
-    for (int k = 0; k < 8; ++k) {
-      b[k] = bgr[3 * k];
-      g[k] = bgr[3 * k + 1];
-      r[k] = bgr[3 * k + 2];
+  if (kLittleEndian) {
+    // Eight pixels at a time: three word stores instead of 24 byte stores.
+    for (; x + 8 <= width; x += 8, bgr += 24) {
+      const uint64_t b = Gather8(bgr), g = Gather8(bgr + 1), r = Gather8(bgr + 2);
+      std::memcpy(blue + x, &b, 8);
+      std::memcpy(green + x, &g, 8);
+      std::memcpy(red + x, &r, 8);
     }
-    std::memcpy(red + x, r, 8);
-    std::memcpy(green + x, g, 8);
-    std::memcpy(blue + x, b, 8);
   }
   for (; x < width; ++x, bgr += 3) {
     blue[x] = bgr[0];

@@ -91,6 +91,8 @@ const FormCase kForms[] = {
     {"8-bit map wider than the frame", S(8, 300, [](Synth& s) { s.mapWidth = 310; })},
     {"three 8-bit bands", S(8, 40, [](Synth& s) { s.bands = 3; s.height = 9; })},
     {"two 24-bit bands", S(24, 100, [](Synth& s) { s.bands = 2; s.height = 10; })},
+    {"rows follow the bounds, not a shorter source rectangle",
+     S(8, 40, [](Synth& s) { s.bands = 2; s.srcShort = true; })},
     {"version 1 bitmap bands", S(1, 30, [](Synth& s) { s.bands = 2; s.bitmap = true; s.version = 1; })},
 };
 
@@ -226,6 +228,25 @@ TEST(RasterLoad, ColourTableAbove256EntriesIsCut) {
   ASSERT_EQ(got.rows.size(), 2u);
   EXPECT_EQ(got.At(0, 3).r, 255);
   EXPECT_EQ(got.At(0, 3).g, 127);
+}
+
+// Buffers are sized by the frame and the first map; a later map whose rows
+// would not fit them is refused, after the rows before it were delivered.
+TEST(RasterLoad, LaterMapWiderThanTheBuffersIsRefused) {
+  PictBuilder b;
+  b.HeaderV2(Frame(20, 4));
+  PixMapSpec m;
+  m.bounds = Rect{0, 0, 2, 20};
+  m.colours = {{0, 0, 0}, {255, 255, 255}};
+  b.PixMapOp(m);
+  for (int y = 0; y < 2; ++y) b.PackedRow(PackBits(Bytes(20, 1)), 20);
+  m.bounds = Rect{2, 0, 4, 5000};
+  b.PixMapOp(m);
+  for (int y = 0; y < 2; ++y) b.PackedRow(PackBits(Bytes(5000, 1)), 5000);
+  b.End();
+  const Loaded got = LoadBytes(b.bytes);
+  EXPECT_EQ(got.result, kPictErrNotPict);
+  EXPECT_EQ(got.rows.size(), 2u);
 }
 
 TEST(RasterLoad, PictureEndingEarlyDeliversWhatExists) {

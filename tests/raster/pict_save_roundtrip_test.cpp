@@ -56,6 +56,7 @@ std::vector<int> Widths() {
 }
 
 TEST(SaveRoundTrip, EveryDepthAcrossTheWidths) {
+  PICT_REQUIRE_DECODER();
   for (int depth : {1, 4, 8, 24}) {
     for (int width : Widths()) {
       for (int runs : {0, 3}) {
@@ -74,6 +75,7 @@ TEST(SaveRoundTrip, EveryDepthAcrossTheWidths) {
 }
 
 TEST(SaveRoundTrip, ManyPiecesAndBottomUpRows) {
+  PICT_REQUIRE_DECODER();
   for (int depth : {1, 4, 8, 24}) {
     const SaveImage im = RandomImage(depth, 700, 260, 99, 2);
     SaveHost host(im);
@@ -85,6 +87,7 @@ TEST(SaveRoundTrip, ManyPiecesAndBottomUpRows) {
 }
 
 TEST(SaveRoundTrip, SmallPalettes) {
+  PICT_REQUIRE_DECODER();
   for (int depth : {1, 4, 8}) {
     for (int colours : {1, 2, 3}) {
       SaveImage im = RandomImage(depth, 40, 4, 5, 2);

@@ -25,6 +25,7 @@ struct Synth {
   int colours = 0;             // 0: 1 << depth (at most 256)
   Bytes maskRegion;            // for the Rgn opcodes; empty: a 10-byte rectangle
   bool endOpcode = true;       // false: the picture stops after its rows
+  bool srcShort = false;       // source rectangles one row shorter than the maps
 };
 
 struct SynthPixel {
@@ -59,7 +60,7 @@ inline Bytes BuildSynth(const Synth& s, std::vector<std::vector<SynthPixel>>* wa
     const int y0 = s.height * band / s.bands, y1 = s.height * (band + 1) / s.bands;
     PixMapSpec m;
     m.bounds = Rect{y0, 0, y1, mw};
-    m.src = m.dst = Rect{y0, 0, y1, std::min(mw, s.width)};
+    m.src = m.dst = Rect{y0, 0, s.srcShort ? y1 - 1 : y1, std::min(mw, s.width)};
     m.maskRegion = s.maskRegion.empty() ? Bytes{0, 10, 0, 0, 0, 0, 0, 2, 0, 2} : s.maskRegion;
     if (direct) {
       m.opcode = s.opcode != 0 ? s.opcode : 0x009A;

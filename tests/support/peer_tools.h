@@ -13,8 +13,17 @@
 
 namespace pict_test {
 
+// The Windows build runs under Wine, which cannot start the build machine's
+// programs: there the oracles count as absent.
+#if defined(_WIN32)
+constexpr bool kCanRunPeers = false;
+#else
+constexpr bool kCanRunPeers = true;
+#endif
+
 // /usr/local/bin may hold a stand-in; the real ImageMagick says so.
 inline bool HaveImageMagick() {
+  if (!kCanRunPeers) return false;
   FILE* p = popen("/usr/bin/convert -version 2>/dev/null", "r");
   if (p == nullptr) return false;
   char line[256] = {0};
@@ -23,7 +32,7 @@ inline bool HaveImageMagick() {
   return got && std::string(line).find("ImageMagick") != std::string::npos;
 }
 
-inline bool HaveProgram(const char* path) { return access(path, X_OK) == 0; }
+inline bool HaveProgram(const char* path) { return kCanRunPeers && access(path, X_OK) == 0; }
 
 #define PICT_REQUIRE_IMAGEMAGICK() \
   if (!::pict_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is absent"

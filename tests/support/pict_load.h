@@ -3,6 +3,8 @@
 #ifndef PICT_LOAD_H
 #define PICT_LOAD_H
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +22,19 @@ struct LoadedImage {
   std::vector<Bytes> rows;      // by row index
   std::vector<Rgb> palette;
   int rowCalls = 0;
+
+  // The colour of a pixel, through the palette at 1, 4 and 8 bits; 24 and
+  // 32-bit rows hold blue, green, red (and alpha).
+  Rgb colour(int x, int y) const {
+    const Bytes& row = rows[static_cast<size_t>(y)];
+    if (depth == 24) return Rgb{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+    if (depth == 32) return Rgb{row[4 * x + 2], row[4 * x + 1], row[4 * x]};
+    int index = 0;
+    if (depth == 8) index = row[x];
+    if (depth == 4) index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+    if (depth == 1) index = (row[x / 8] >> (7 - x % 8)) & 1;
+    return static_cast<size_t>(index) < palette.size() ? palette[static_cast<size_t>(index)] : Rgb{1, 2, 3};
+  }
 };
 
 inline int32_t PICT_CDECL CollectRow(ImageInfo* info, BitmapRecord*, const uint8_t* row, uint32_t,
@@ -75,6 +90,24 @@ inline LoadedImage LoadPict(const std::string& name) {
   }
   return out;
 }
+
+// True once fltLoad decodes: a plain 8-bit picture must not come back as
+// unsupported (what the entry point gives before the decoder is built).
+inline bool DecoderBuilt() {
+  PictBuilder b;
+  b.HeaderV2(Frame(2, 1));
+  PixMapSpec s;
+  s.bounds = Frame(2, 1);
+  s.colours = {{0, 0, 0}, {255, 255, 255}};
+  b.PixMapOp(s).U8(2).Raw({0, 1}).End();
+  krnMemFileSet("mem:decoder-probe.pict", b.bytes.data(), static_cast<int32_t>(b.bytes.size()));
+  const LoadedImage got = LoadPict("mem:decoder-probe.pict");
+  krnMemFileRemove("mem:decoder-probe.pict");
+  return got.result != -9;
+}
+
+#define PICT_REQUIRE_DECODER() \
+  if (!::pict_test::DecoderBuilt()) GTEST_SKIP() << "the raster decoder is not built yet"
 
 }  // namespace pict_test
 

@@ -97,6 +97,10 @@ class Batch(unittest.TestCase):
         bare = records["no preamble.pict"]
         self.assertTrue(bare["noPreamble"])
         self.assertEqual((bare["kind"], bare["width"], bare["height"], bare["depth"]), ("raster", 48, 32, 8))
+        if bare["status"] == "converted" and records["indexed 8.pict"]["status"] == "converted":
+            # The same picture with and without its preamble converts alike.
+            self.assertEqual(read_bytes(self.path(bare["output"])),
+                             read_bytes(self.path(records["indexed 8.pict"]["output"])))
         self.assertEqual(records["direct 32.pct"]["xResolution"], 144)
         self.assertEqual(records["drawing.pict"]["kind"], "vector")
         self.assertEqual(records["quicktime.pict"]["result"], -12)
@@ -297,6 +301,20 @@ class Batch(unittest.TestCase):
             if signals == 1:
                 self.assertIn("interrupted", stdout.decode())
                 self.assertGreater(len(written), 0, "one interrupt lets the conversion under way finish")
+
+        # One file: the first interrupt stops it, and its temporary goes.
+        single = self.path("single")
+        os.makedirs(single)
+        target = os.path.join(single, "large." + RASTER)
+        p = subprocess.Popen([PICT, "convert", os.path.join(big, "a large picture 1.pict"), target],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if self.wait_for_temporary(single, p):
+            p.send_signal(signal.SIGINT)
+            p.communicate(timeout=300)
+            self.assertEqual(p.returncode, 130)
+            self.assertEqual(files_below(single), set())
+        else:
+            p.communicate(timeout=300)
 
     @unittest.skipUnless(CORPUS and os.path.isfile(os.path.join(CORPUS, "README.md")), "no shared corpus")
     def test_corpus_in_parallel(self):

@@ -127,12 +127,14 @@ TEST(BatchPlan, OutputStems) {
 
 TEST(BatchPlan, CollidingOutputsGetDistinctNames) {
   std::vector<BatchInput> in = {
-      {"d/a.pict", "a"}, {"d/a.pct", "a"}, {"d/b.pict", "b"}, {"e/a.pict", "a"}, {"d/s/a.pict", "s/a"},
+      {"d/a.pict", "a"},          {"d/a.pct", "a"},     {"d/b.pict", "b"},          {"e/a.pict", "a"},
+      {"d/s/a.pict", "s/a"},      {"d/A.PICT", "A"},    {"f/a.pict~2.pict", "a.pict~2"},
   };
   pict_tool::ResolveCollisions(&in);
   std::vector<std::string> stems;
   for (const auto& i : in) stems.push_back(i.relStem);
-  EXPECT_EQ(stems, (std::vector<std::string>{"a.pict", "a.pct", "b", "a.pict~2", "s/a"}));
+  // Case does not tell names apart; a made-up name never takes one a file has.
+  EXPECT_EQ(stems, (std::vector<std::string>{"a.pict", "a.pct", "b", "a.pict~3", "s/a", "A.PICT~4", "a.pict~2"}));
 }
 
 TEST(BatchPlan, WalksFoldersAndMirrorsThem) {

@@ -110,27 +110,25 @@ WalkResult CollectInputs(const std::vector<std::string>& args, bool recursive,
 }
 
 void ResolveCollisions(std::vector<BatchInput>* inputs) {
+  // Names are compared without regard to ASCII case: the output folder may
+  // sit on a file system that ignores it (macOS, Windows, exFAT drives).
   std::map<std::string, int> uses;
-  for (const BatchInput& in : *inputs) ++uses[in.relStem];
-  std::map<std::string, int> taken;
+  for (const BatchInput& in : *inputs) ++uses[Lower(in.relStem)];
   for (BatchInput& in : *inputs) {
-    if (uses[in.relStem] > 1) {
-      const size_t slash = in.relStem.find_last_of('/');
-      const std::string dir = slash == std::string::npos ? "" : in.relStem.substr(0, slash + 1);
-      in.relStem = dir + fs::path(in.path).filename().string();
-    }
+    if (uses[Lower(in.relStem)] < 2) continue;
+    const size_t slash = in.relStem.find_last_of('/');
+    in.relStem = in.relStem.substr(0, slash == std::string::npos ? 0 : slash + 1) +
+                 fs::path(in.path).filename().string();
   }
-  for (const BatchInput& in : *inputs) ++taken[in.relStem];
-  std::map<std::string, int> seen;
+  std::set<std::string> all, given;
+  for (const BatchInput& in : *inputs) all.insert(Lower(in.relStem));
   for (BatchInput& in : *inputs) {
-    if (taken[in.relStem] < 2) continue;
-    const int n = ++seen[in.relStem];
-    if (n > 1) {
-      std::string stem = in.relStem + "~" + std::to_string(n);
-      while (taken.count(stem)) stem += "~";
-      taken[stem] = 1;
-      in.relStem = stem;
-    }
+    if (given.insert(Lower(in.relStem)).second) continue;
+    std::string stem;
+    for (int n = 2; stem.empty() || all.count(Lower(stem)) || given.count(Lower(stem)); ++n)
+      stem = in.relStem + "~" + std::to_string(n);
+    given.insert(Lower(stem));
+    in.relStem = stem;
   }
 }
 

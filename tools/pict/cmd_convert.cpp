@@ -87,6 +87,7 @@ int ConvertOne(const std::string& in, const std::string& out, const ConvertOptio
   if (layout == PictLayout::kNoPreamble)
     std::fprintf(stderr, "pict convert: %s: no 512-byte preamble; read from offset 0\n", in.c_str());
   const Format to = FormatOfPath(out);
+  InstallInterruptHandler(false);
   const ConvertResult r = WriteAtomically(out, [&](const std::string& temp) {
     return ConvertFormats(view.path(), from, temp, to, options);
   });
@@ -152,6 +153,11 @@ int CmdConvert(const Args& args) {
   }
 
   while (options.outDir.size() > 1 && options.outDir.back() == '/') options.outDir.pop_back();
+  {
+    std::error_code ec;
+    if (std::filesystem::exists(options.outDir, ec) && !std::filesystem::is_directory(options.outDir, ec))
+      return Usage("the output must be a folder: ", options.outDir);
+  }
   WalkResult walk = CollectInputs(files, recursive, options.outDir, options.to);
   for (const std::string& e : walk.errors) std::fprintf(stderr, "pict convert: %s\n", e.c_str());
 

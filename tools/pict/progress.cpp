@@ -103,12 +103,14 @@ void Progress::Finished(size_t, const FileRecord& r) {
   if (terminal_) ClearLine();
   char count[48];
   std::snprintf(count, sizeof count, "[%zu/%zu] ", done_, total_);
-  std::string line = count;
+  char status[32];
+  std::snprintf(status, sizeof status, "%-14s", StatusName(r.status));  // the longest, "would convert", and a space
+  std::string line = std::string(count) + status + r.input;
   if (failed) {
-    line += "failed     " + r.input + ": " + r.message;
+    line += ": " + r.message;
     if (r.result != 1) line += " (" + std::to_string(r.result) + ")";
   } else {
-    line += std::string(StatusName(r.status)) + "  " + r.input + " -> " + r.output;
+    line += " -> " + r.output;
   }
   if (r.noPreamble) line += " [no 512-byte preamble]";
   std::fprintf(out_, "%s\n", line.c_str());
@@ -123,8 +125,9 @@ void Progress::Finish() {
 
 std::vector<FileRecord> RunWithProgress(const std::vector<BatchInput>& inputs, const BatchOptions& options,
                                         bool quiet) {
-  InstallInterruptHandler();
-  const bool terminal = IsTerminal(stderr);
+  InstallInterruptHandler(true);
+  // A dry run is read for its list, so it prints one even on a terminal.
+  const bool terminal = !options.dryRun && IsTerminal(stderr);
   Progress progress(inputs.size(), terminal, quiet, terminal ? stderr : stdout);
   std::vector<FileRecord> records = RunBatch(inputs, options, &progress);
   progress.Finish();

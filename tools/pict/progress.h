@@ -42,7 +42,8 @@ class Progress : public BatchObserver {
 };
 
 // RunBatch for a person: Ctrl-C handled, a bar on stderr when it is a
-// terminal, else plain lines on stdout (failures only when quiet).
+// terminal (but for a dry run), else plain lines on stdout (failures only
+// when quiet).
 std::vector<FileRecord> RunWithProgress(const std::vector<BatchInput>& inputs, const BatchOptions& options,
                                         bool quiet);
 
