@@ -173,8 +173,8 @@ typedef struct Libs {
   int32_t (HOST_CDECL* krnDiagOpenHandles)(void);
   int32_t (HOST_CDECL* krnDiagLiveBlocks)(void);
   int32_t (HOST_CDECL* krnDiagLivePalettes)(void);
-  int32_t (HOST_CDECL* Q_VecInit)(void*);
-  int32_t (HOST_CDECL* Q_VecFree)(void*);
+  const void* Q_VecInit;  /* cdecl (drawing), like every entry of the vector library */
+  const void* Q_VecFree;  /* cdecl (drawing) */
 } Libs;
 
 static void* lib_open(const char* dir, const char* file) {
@@ -236,9 +236,11 @@ static int libs_load(Libs* l, const char* dir) {
   /* The kernel first: the filter's import of it then finds this copy. */
   void* kernel = lib_open(dir, kernelFile);
   void* filter = kernel ? lib_open(dir, filterFile) : NULL;
+  /* The host needs the vector library only to hand the filter drawings; a
+   * run without one beside the filter proves the filter finds no other. */
   void* vec = filter ? lib_open(dir, vecFile) : NULL;
-  if (vec == NULL) {
-    fail("cannot load the filter, the kernel or the vector library");
+  if (filter == NULL) {
+    fail("cannot load the filter or the kernel");
     return 0;
   }
   memset(l, 0, sizeof *l);
@@ -263,8 +265,10 @@ static int libs_load(Libs* l, const char* dir) {
   *(void**)&l->krnDiagOpenHandles = lib_sym(kernel, "krnDiagOpenHandles");
   *(void**)&l->krnDiagLiveBlocks = lib_sym(kernel, "krnDiagLiveBlocks");
   *(void**)&l->krnDiagLivePalettes = lib_sym(kernel, "krnDiagLivePalettes");
-  *(void**)&l->Q_VecInit = lib_sym(vec, "Q_VecInit");
-  *(void**)&l->Q_VecFree = lib_sym(vec, "Q_VecFree");
+  if (vec != NULL) {
+    l->Q_VecInit = lib_sym(vec, "Q_VecInit");
+    l->Q_VecFree = lib_sym(vec, "Q_VecFree");
+  }
   return g_failures == 0;
 }
 
@@ -276,6 +280,7 @@ static void libs_free(Libs* l) {
   mods[1] = l->filter;
   mods[2] = l->kernel;
   for (i = 0; i < 3; ++i) {
+    if (mods[i] == NULL) continue;
 #if defined(_WIN32)
     if (!FreeLibrary((HMODULE)mods[i])) fail("FreeLibrary");
 #else
@@ -641,9 +646,12 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
   uint8_t drawing[VD_SIZE];
   int32_t r = do_info(l, path, 1, ii);
   print_info("vinfo", name, r, ii);
-  if (r != 1) return;
+  if (r != 1 || l->vec == NULL) return;
   memset(drawing, 0, sizeof drawing);
-  l->Q_VecInit(drawing);
+  {
+    const uint32_t a[1] = {ptr32(drawing)};
+    call_checked("Q_VecInit", l->Q_VecInit, 0, 1, a);
+  }
   memset(lr, kGuard, sizeof lr);
   put32(lr, LR_FILENAME, ptr32(path));
   put32(lr, LR_BITMAP, 0);
@@ -669,7 +677,10 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
     else
       printf("vsave %s r=%d\n", name, (int)r);
   }
-  l->Q_VecFree(drawing);
+  {
+    const uint32_t a[1] = {ptr32(drawing)};
+    call_checked("Q_VecFree", l->Q_VecFree, 0, 1, a);
+  }
 }
 
 /* Each of the nine services once, as the filter calls them, so their
