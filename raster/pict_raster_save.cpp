@@ -154,12 +154,35 @@ int32_t BuildHeader(const PictRasterWriter& w, uint8_t* out) {
   return kIndexedHeaderSize + 8 * w.colours;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// Bytes at p, p + 3, ..., p + 21 as one word, the first in the lowest byte.
+uint64_t Gather8(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[3 * i];
+  return v;
+}
+
 // Blue, green, red pixels to the red, green and blue planes of the row.
 void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
   uint8_t* red = planes;
   uint8_t* green = planes + width;
   uint8_t* blue = planes + 2 * width;
-  for (int32_t x = 0; x < width; ++x, bgr += 3) {
+  int32_t x = 0;
+  if (kLittleEndian) {
+    // Eight pixels at a time: three word stores instead of 24 byte stores.
+    for (; x + 8 <= width; x += 8, bgr += 24) {
+      const uint64_t b = Gather8(bgr), g = Gather8(bgr + 1), r = Gather8(bgr + 2);
+      std::memcpy(blue + x, &b, 8);
+      std::memcpy(green + x, &g, 8);
+      std::memcpy(red + x, &r, 8);
+    }
+  }
+  for (; x < width; ++x, bgr += 3) {
     blue[x] = bgr[0];
     green[x] = bgr[1];
     red[x] = bgr[2];

@@ -103,6 +103,30 @@ TEST(ImageIn, NetpbmDepthChosenOrForced) {
   }
 }
 
+// Exactly 256 colours, the last one white and grey levels before it: the
+// colour table fills up to its last entry.
+TEST(ImageIn, FullPaletteOf256) {
+  PICT_REQUIRE_DECODER();
+  pict_test::TempDir dir;
+  RgbImage im;
+  im.width = 64;
+  im.height = 5;
+  for (int i = 0; i < im.width * im.height; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i < 256 ? i : (i * 7) % 256);
+    im.rgb.insert(im.rgb.end(), {v, v, v});
+  }
+  const std::string in = dir / "in.ppm", out = dir / "out.pict";
+  WriteBytes(in, "P6\n" + Dims(im) + "\n255\n", im.rgb);
+  ConvertOptions o;
+  o.depth = 8;
+  const auto r = ConvertImageToPict(in, out, Format::kPpm, o);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(Compare(out, im, 8), "");
+  im.rgb[3 * 319] ^= 1;  // a 257th colour (the pixel's old colour stays at 185)
+  WriteBytes(in, "P6\n" + Dims(im) + "\n255\n", im.rgb);
+  EXPECT_FALSE(ConvertImageToPict(in, out, Format::kPpm, o).ok());
+}
+
 TEST(ImageIn, NetpbmForms) {
   PICT_REQUIRE_DECODER();
   pict_test::TempDir dir;

@@ -5,11 +5,11 @@
 // stays one row deep, except when an image must be reduced to a palette
 // (--depth 1, 4 or 8 for an image that is not a small palette image): then
 // its colours are counted first and the image is held once, as indices.
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,18 +392,49 @@ struct ImageHost {
 
 uint32_t Key(const Colour& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
 
+// Colour to palette index for at most 256 colours: open addressing in a
+// table four times that size, so that a lookup is a multiply and a probe or
+// two.
+class ColourIndex {
+ public:
+  ColourIndex() { keys_.fill(kEmpty); }
+  // The index of the colour, or -1 when it is new and the table holds limit.
+  int Find(uint32_t key, size_t limit, std::vector<Colour>* palette) {
+    size_t i = (key * 2654435761u) >> (32 - kBits);
+    for (;; i = (i + 1) & (kSlots - 1)) {
+      if (keys_[i] == kEmpty) break;
+      if (keys_[i] == key) return indices_[i];
+    }
+    if (palette->size() == limit) return -1;
+    keys_[i] = key;
+    indices_[i] = static_cast<uint8_t>(palette->size());
+    palette->push_back(Colour{static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
+                              static_cast<uint8_t>(key)});
+    return indices_[i];
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  static constexpr size_t kSlots = size_t{1} << kBits;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys have 24 bits
+  std::array<uint32_t, kSlots> keys_;
+  std::array<uint8_t, kSlots> indices_{};
+};
+
 // Reads the whole image and turns it into indices of at most 2^depth
 // colours, in order of first appearance; false (with the reason) when it
 // has more.
 bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* error) {
   const size_t limit = size_t{1} << depth;
   const size_t w = static_cast<size_t>(src.width);
-  std::map<uint32_t, uint8_t> index;
+  ColourIndex index;
   std::vector<uint8_t> row(src.rowSize());
   host->indexImage.resize(w * static_cast<size_t>(src.height));
   for (int y = 0; y < src.height; ++y) {
     if (!src.ReadRow(row.data(), error)) return false;
     uint8_t* out = host->indexImage.data() + w * static_cast<size_t>(y);
+    uint32_t lastKey = 0xFFFFFFFFu;
+    int last = 0;
     for (size_t x = 0; x < w; ++x) {
       Colour c;
       if (src.indexed) {
@@ -411,17 +442,17 @@ bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* er
       } else {
         c = Colour{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
       }
-      auto it = index.find(Key(c));
-      if (it == index.end()) {
-        if (host->palette.size() == limit) {
+      const uint32_t key = Key(c);
+      if (key != lastKey) {  // neighbours often share a colour
+        last = index.Find(key, limit, &host->palette);
+        if (last < 0) {
           *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
                    std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
           return false;
         }
-        it = index.emplace(Key(c), static_cast<uint8_t>(host->palette.size())).first;
-        host->palette.push_back(c);
+        lastKey = key;
       }
-      out[x] = it->second;
+      out[x] = static_cast<uint8_t>(last);
     }
   }
   if (host->palette.empty()) host->palette.push_back(Colour{});
