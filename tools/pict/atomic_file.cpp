@@ -28,6 +28,7 @@ struct TempSlot {
 
 TempSlot g_slots[kSlots];
 std::atomic<int> g_interrupts{0};
+std::atomic<int> g_exitAt{2};  // the interrupt that removes the temporaries and exits
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 int ClaimSlot(const std::string& path) {
@@ -48,7 +49,7 @@ void ReleaseSlot(int slot) {
 }
 
 extern "C" void OnInterrupt(int) {
-  if (g_interrupts.fetch_add(1) == 0) return;
+  if (g_interrupts.fetch_add(1) + 1 < g_exitAt.load()) return;
   for (TempSlot& s : g_slots) {
     if (s.used.load() == 1) unlink(s.path);
   }
@@ -87,7 +88,8 @@ ConvertResult WriteAtomically(const std::string& finalPath,
   return r;
 }
 
-void InstallInterruptHandler() {
+void InstallInterruptHandler(bool finishRunning) {
+  g_exitAt.store(finishRunning ? 2 : 1);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterrupt;

@@ -26,11 +26,12 @@ bool IsTempName(const std::string& fileName);
 ConvertResult WriteAtomically(const std::string& finalPath,
                               const std::function<ConvertResult(const std::string& tempPath)>& write);
 
-// Ctrl-C and SIGTERM: the first asks the tool to stop starting conversions
-// (those running finish, and their temporaries are renamed or removed as
-// usual); a second removes every temporary still being written and exits at
-// once with status 130.
-void InstallInterruptHandler();
+// Ctrl-C and SIGTERM. With finishRunning (a batch), the first asks the tool
+// to stop starting conversions (those running finish, and their temporaries
+// are renamed or removed as usual), and a second removes every temporary
+// still being written and exits at once with status 130. Without it (one
+// file), the first does that.
+void InstallInterruptHandler(bool finishRunning);
 bool Interrupted();
 
 }  // namespace pict_tool

@@ -87,6 +87,7 @@ int ConvertOne(const std::string& in, const std::string& out, const ConvertOptio
   if (layout == PictLayout::kNoPreamble)
     std::fprintf(stderr, "pict convert: %s: no 512-byte preamble; read from offset 0\n", in.c_str());
   const Format to = FormatOfPath(out);
+  InstallInterruptHandler(false);
   const ConvertResult r = WriteAtomically(out, [&](const std::string& temp) {
     return ConvertFormats(view.path(), from, temp, to, options);
   });

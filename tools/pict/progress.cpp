@@ -125,7 +125,7 @@ void Progress::Finish() {
 
 std::vector<FileRecord> RunWithProgress(const std::vector<BatchInput>& inputs, const BatchOptions& options,
                                         bool quiet) {
-  InstallInterruptHandler();
+  InstallInterruptHandler(true);
   // A dry run is read for its list, so it prints one even on a terminal.
   const bool terminal = !options.dryRun && IsTerminal(stderr);
   Progress progress(inputs.size(), terminal, quiet, terminal ? stderr : stdout);
