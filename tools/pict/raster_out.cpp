@@ -181,7 +181,7 @@ void FillColour4(Picture* p) {
 }
 
 // One delivered row in the output's form; out has one byte to spare.
-void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
+void ToOutput(const Picture& p, const uint8_t* __restrict row, uint8_t* __restrict out) {
   const size_t w = static_cast<size_t>(p.width);
   if (p.pixels == Pixels::kIndices) {
     std::memcpy(out, row, (w * static_cast<size_t>(p.bits) + 7) / 8);
@@ -220,16 +220,22 @@ void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
     case 24:
       SwapRedBlue(row, w, out);
       break;
-    default: {
-      const size_t step = p.pixels == Pixels::kRgba ? 4 : 3;
-      for (size_t x = 0; x < w; ++x) {
-        out[step * x] = row[4 * x + 2];
-        out[step * x + 1] = row[4 * x + 1];
-        out[step * x + 2] = row[4 * x];
-        if (step == 4) out[step * x + 3] = row[4 * x + 3];
+    default:
+      if (p.pixels == Pixels::kRgba) {
+        for (size_t x = 0; x < w; ++x) {
+          out[4 * x] = row[4 * x + 2];
+          out[4 * x + 1] = row[4 * x + 1];
+          out[4 * x + 2] = row[4 * x];
+          out[4 * x + 3] = row[4 * x + 3];
+        }
+      } else {
+        for (size_t x = 0; x < w; ++x) {
+          out[3 * x] = row[4 * x + 2];
+          out[3 * x + 1] = row[4 * x + 1];
+          out[3 * x + 2] = row[4 * x];
+        }
       }
       break;
-    }
   }
 }
 
