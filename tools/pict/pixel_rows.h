@@ -8,8 +8,7 @@
 namespace pict_tool {
 
 // Three-byte pixels with their first and third bytes exchanged (blue, green,
-// red to red, green, blue and back). in and out never overlap, which lets
-// compilers vectorise the loop.
+// red to red, green, blue and back); in and out must not overlap.
 inline void SwapRedBlue(const uint8_t* __restrict in, size_t width, uint8_t* __restrict out) {
   for (size_t x = 0; x < width; ++x) {
     out[3 * x] = in[3 * x + 2];
