@@ -236,6 +236,19 @@ static int libs_load(Libs* l, const char* dir) {
   /* The kernel first: the filter's import of it then finds this copy. */
   void* kernel = lib_open(dir, kernelFile);
   void* filter = kernel ? lib_open(dir, filterFile) : NULL;
+#if defined(_WIN32)
+  /* Once more with the address it first took held by us: the loader must
+   * move the filter, so its relocations (needed under address space
+   * layout randomisation) are proved to work. */
+  if (filter != NULL) {
+    void* base = filter;
+    void* held;
+    FreeLibrary((HMODULE)filter);
+    held = VirtualAlloc(base, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+    filter = lib_open(dir, filterFile);
+    if (held == NULL || filter == NULL || filter == base) fail("the filter did not load at a second address");
+  }
+#endif
   /* The host needs the vector library only to hand the filter drawings; a
    * run without one beside the filter proves the filter finds no other. */
   void* vec = filter ? lib_open(dir, vecFile) : NULL;
