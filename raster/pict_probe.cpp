@@ -6,8 +6,10 @@
 
 int32_t PictImageSize(int32_t width, int32_t height, int32_t bitsPerPixel) {
   const int64_t line = ((int64_t{width} * bitsPerPixel + 31) >> 3) & ~int64_t{3};
-  // The host's rule is signed 32-bit arithmetic; keep its wrap-around.
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(line * height)));
+  // The host's rule is signed 32-bit arithmetic; keep its wrap-around. The
+  // product is taken unsigned: with sides beyond 16 bits it leaves 64 bits.
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(line) * static_cast<uint64_t>(int64_t{height})));
 }
 
 int32_t PictRasterInfo(InfoRequest* request) {
