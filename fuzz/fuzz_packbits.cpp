@@ -10,10 +10,7 @@
 
 #include "fuzz_common.h"
 #include "pict_packbits_pack.h"
-#if __has_include("pict_unpack.h")
 #include "pict_unpack.h"
-#define PICT_FUZZ_HAVE_UNPACK 1
-#endif
 
 namespace {
 
@@ -45,7 +42,6 @@ void CheckGroups(const uint8_t* p, size_t n, const uint8_t* row, size_t length) 
   if (o != length) Fail("packed row unpacks to another length", static_cast<long>(o), static_cast<long>(length));
 }
 
-#ifdef PICT_FUZZ_HAVE_UNPACK
 // The unpacking rules, one item at a time: a literal of f + 1 items or a run
 // of 257 - f copies, cut at the end of the row; a group whose input is
 // missing ends the row.
@@ -82,16 +78,13 @@ void CheckUnpack(const uint8_t* data, size_t size) {
   if (n != m || used != wantUsed) Fail("unpacking differs from the plain rules", static_cast<long>(n), static_cast<long>(m));
   if (!std::equal(out.begin(), out.begin() + static_cast<long>(n), want.begin())) Fail("unpacked bytes differ");
 }
-#endif
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 65536) return 0;
   if (data[0] & 1) {
-#ifdef PICT_FUZZ_HAVE_UNPACK
     CheckUnpack(data + 1, size - 1);
-#endif
     return 0;
   }
   const bool wordCount = (data[0] & 2) != 0;
@@ -106,12 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = word ? size_t{packed[0]} << 8 | packed[1] : packed[0];
   if (count != static_cast<size_t>(n) - head) Fail("byte count", static_cast<long>(count), n);
   CheckGroups(packed.data() + head, count, row.data(), length);
-#ifdef PICT_FUZZ_HAVE_UNPACK
   std::vector<uint8_t> back(length);
   size_t used = 0;
   const size_t got = PictUnpackRow(packed.data() + head, count, back.data(), length, 1, &used);
   if (got != length || back != row) Fail("unpack of pack is not the row", static_cast<long>(got));
   if (used != count) Fail("unpacking left packed bytes unused", static_cast<long>(used), static_cast<long>(count));
-#endif
   return 0;
 }

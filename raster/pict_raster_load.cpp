@@ -94,12 +94,14 @@ MapRows Geometry(const PictPixMapFound& f, bool stored) {
   // Counts are words when rowBytes is above 250. A 32-bit map 63 to 83
   // pixels wide has rowBytes above 250 but rows of at most 250 bytes, and
   // writers disagree there: a word count then starts with 0, which no byte
-  // count of a non-empty row is.
+  // count of a non-empty row is. ImageMagick and ppmtopict also write word
+  // counts from rowBytes 201 (ppmtopict 202) on, so rows of 201 to 250 bytes
+  // are read the same way.
   const size_t len = m.row.length;
   if (rowBytes > 250 || len > 250)
     m.form.count = len > 250 ? PictCountForm::kWord : PictCountForm::kByteOrWord;
   else
-    m.form.count = PictCountForm::kByte;
+    m.form.count = rowBytes > 200 ? PictCountForm::kByteOrWord : PictCountForm::kByte;
   m.form.rowLength = len;
   return m;
 }

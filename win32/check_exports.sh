@@ -6,7 +6,8 @@
 #   nothing but the kernel and system DLLs (no GCC or C++ runtime DLLs);
 #   ZQKRN11n.dll exports the nine services at their ordinals, under plain names;
 #   QVKRN11N.DLL exports the eighteen entry points under plain names;
-#   the host program needs only system DLLs.
+#   the host program needs only system DLLs;
+#   the three DLLs are relocatable (DYNAMIC_BASE, a .reloc section) and NX_COMPAT.
 # Usage: check_exports.sh OBJDUMP FILTER KERNEL VECLIB HOST
 set -eu
 objdump=$1 filter=$2 kernel=$3 veclib=$4 host=$5
@@ -81,6 +82,16 @@ done
 echo "$vnames" | grep -q '@' && bad "QVKRN11N.DLL exports decorated names"
 system_only "$veclib" ""
 system_only "$host" ""
+
+# Each DLL can be moved by the loader (randomised addresses) and keeps its
+# data non-executable.
+for dll in "$filter" "$kernel" "$veclib"; do
+  head=$("$objdump" -p "$dll")
+  for flag in DYNAMIC_BASE NX_COMPAT; do
+    echo "$head" | grep -q "$flag" || bad "$(basename "$dll") lacks $flag"
+  done
+  "$objdump" -h "$dll" | grep -q '\.reloc' || bad "$(basename "$dll") has no relocations"
+done
 
 [ $status -eq 0 ] && echo "exports and imports as expected"
 exit $status

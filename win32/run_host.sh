@@ -33,4 +33,25 @@ status=0
 ${PICT_HOST_RUNNER:-} "$host" "$libdir" "$work/out" "$@" >"$work/report.txt" || status=$?
 cat "$work/report.txt"
 tail -n 1 "$work/report.txt" | grep -q '^done failures=0$' || status=1
+
+# The vector library beside the host and in the current folder, but not
+# beside the filter: the filter must not take it from there (-400).
+stray="$work/stray"
+mkdir -p "$stray/bin" "$stray/lib" "$stray/out"
+cp "$host" "$stray/bin/"
+for f in "$libdir"/*; do
+  case $(basename "$f") in
+    QVKRN11N.* | libQVKRN11N.*) cp "$f" "$stray/bin/" ;;
+    *) cp "$f" "$stray/lib/" ;;
+  esac
+done
+(cd "$stray/bin" && ${PICT_HOST_RUNNER:-} "./$(basename "$host")" "$stray/lib" "$stray/out" \
+  "$work/fixtures/fx-drawing-v2.pict") >"$stray/report.txt" || status=1
+if grep -q '^vinfo fx-drawing-v2.pict r=-400$' "$stray/report.txt"; then
+  echo "stray vector library ignored: vinfo r=-400"
+else
+  echo "FAIL: the filter took a vector library from outside its own folder"
+  cat "$stray/report.txt"
+  status=1
+fi
 exit $status

@@ -3,6 +3,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "callback_order.h"
 #include "fault_sweep.h"
 #include "pict_builder.h"
@@ -160,6 +164,146 @@ TEST(FaultSweepPaths, RasterProbe) {
     EXPECT_GT(pict_test::FaultSweep(spec), 3);
     krnClose(h);
   }
+}
+
+// A raster save host that logs its callbacks for the order check: an image
+// of height rows of ramp bytes, a 16-colour palette.
+struct OrderedSaveHost {
+  int32_t depth, width, height;
+  bool bottomUp;
+  pict_test::SaveCallbackLog log;
+  BitmapRecord bitmap{}, saveBitmap{};
+  std::vector<uint8_t> rowBuffer, colours;
+
+  static OrderedSaveHost* Of(uintptr_t p) { return reinterpret_cast<OrderedSaveHost*>(p); }
+  static OrderedSaveHost* current;
+  static int32_t PICT_CDECL Begin(BitmapRecord*, BitmapRecord** save, int32_t, uint32_t*, uint8_t** rowBuffer,
+                                  int32_t, uintptr_t p1, uintptr_t, uint8_t** colourBlock) {
+    OrderedSaveHost* h = Of(p1);
+    h->log.Begin();
+    *save = &h->saveBitmap;
+    *rowBuffer = h->rowBuffer.data();
+    *colourBlock = h->colours.data();
+    return 1;
+  }
+  static int32_t PICT_CDECL GetRow(BitmapRecord*, BitmapRecord*, uint8_t* dest, int32_t row, int32_t, uint32_t,
+                                   uintptr_t p1, uintptr_t, uint8_t*) {
+    OrderedSaveHost* h = Of(p1);
+    h->log.GetRow(row);
+    const size_t n = h->depth == 24 ? 3 * size_t(h->width) : size_t(h->width);
+    for (size_t i = 0; i < n; ++i) dest[i] = static_cast<uint8_t>((i + size_t(row)) % 16);
+    return 1;
+  }
+  static int32_t PICT_CDECL End(BitmapRecord*, BitmapRecord**, uint32_t*, uint8_t**, uint8_t**) {
+    current->log.End();
+    return 1;
+  }
+
+  int32_t Save(const char* name) {
+    bitmap.width = saveBitmap.width = width;
+    bitmap.height = saveBitmap.height = height;
+    bitmap.rowOrder = bottomUp ? 2 : 0;
+    saveBitmap.paletteCount = 16;
+    rowBuffer.assign(depth == 24 ? 3 * size_t(width) : size_t(width), 0);
+    colours.assign(8 + 4 * 16, 0x40);
+    SaveRequest req;
+    std::memset(&req, 0, sizeof req);
+    req.fileName = name;
+    req.bitmap = &bitmap;
+    req.bitsPerPixel = depth;
+    req.hostParam1 = reinterpret_cast<uintptr_t>(this);
+    req.beginSave = Begin;
+    req.getRow = GetRow;
+    req.endSave = End;
+    current = this;
+    return fltSave(&req);
+  }
+};
+OrderedSaveHost* OrderedSaveHost::current = nullptr;
+
+// The raster save under every fault: the specified code for each failed
+// service, and beginSave first, rows in order, endSave once and last.
+TEST(FaultSweepPaths, RasterSaveKeepsTheCallbackOrder) {
+  for (const OrderedSaveHost& shape : {OrderedSaveHost{8, 300, 120, false}, OrderedSaveHost{24, 90, 130, true}}) {
+    OrderedSaveHost host{shape.depth, shape.width, shape.height, shape.bottomUp};
+    FaultSweepSpec spec;
+    spec.name = std::to_string(host.depth) + "-bit save";
+    spec.op = [&] { return host.Save("mem:sweep-save.pict"); };
+    spec.expect.open = kPictErrOpenWrite;
+    spec.expect.alloc = kPictErrNoMemory;
+    spec.expect.write = kPictErrShortWrite;
+    spec.callbackOrder = [&] {
+      const std::string s = host.log.Check(host.height, host.bottomUp);
+      host.log.Reset();
+      return s;
+    };
+    spec.cleanup = [] { krnMemFileRemove("mem:sweep-save.pict"); };
+    EXPECT_GT(pict_test::FaultSweep(spec), 6) << spec.name;
+  }
+}
+
+// The raster load under every fault: rows still come in order with the
+// right flags, and the specified code for each failed service. A short read
+// into the row buffer is not the end of the data (the next fill goes on from
+// there), so a failed read gives -7 or a whole load.
+TEST(FaultSweepPaths, RasterLoadKeepsTheRowOrder) {
+  PixMapSpec s;
+  s.bounds = Frame(40, 12);
+  for (int i = 0; i < 16; ++i) s.colours.push_back({uint8_t(i * 16), 0, uint8_t(255 - i * 16)});
+  PictBuilder b;
+  b.HeaderV2(Frame(40, 12));
+  s.bounds = pict_test::Rect{0, 0, 6, 40};
+  b.PixMapOp(s);
+  for (int y = 0; y < 6; ++y) b.PackedRow(pict_test::PackBits(Bytes(40, uint8_t(y))), 40);
+  s.bounds = pict_test::Rect{6, 0, 12, 40};
+  b.PixMapOp(s);
+  for (int y = 6; y < 12; ++y) b.PackedRow(pict_test::PackBits(Bytes(40, uint8_t(y))), 40);
+  b.End();
+  pict_test::MemFile file(b.bytes, "mem:sweep-load.pict");
+  ImageInfo info{};
+  ASSERT_EQ(pict_test::InfoOf(b.bytes, &info), kPictOk);
+
+  pict_test::RowCallbackLog log;
+  BitmapRecord bitmap{};
+  const auto onRow = [](ImageInfo*, BitmapRecord*, const uint8_t*, uint32_t flags, int32_t index, int32_t count,
+                        uintptr_t user) -> int32_t {
+    reinterpret_cast<pict_test::RowCallbackLog*>(user)->Row(index, flags, count);
+    return 1;
+  };
+  FaultSweepSpec spec;
+  spec.name = "two-band load, rows 2 to 9";
+  spec.op = [&] {
+    bitmap = BitmapRecord{};
+    bitmap.bitsPerPixel = 8;
+    LoadRequest req{};
+    req.fileName = file.name();
+    req.bitmap = &bitmap;
+    req.rowCallback = onRow;
+    req.userData = reinterpret_cast<uintptr_t>(&log);
+    req.readBufferSize = 32;
+    req.rowRange = 1;
+    req.firstRow = 2;
+    req.rowCount = 8;
+    req.info = &info;
+    return fltLoad(&req);
+  };
+  spec.expect.open = kPictErrOpenRead;
+  spec.expect.alloc = kPictErrNoMemory;
+  spec.check = [&](const FaultRun& run) {
+    if (run.service == kKrnSvcRead) {
+      EXPECT_TRUE(run.result == kPictOk || run.result == kPictErrNotPict) << "fault at call " << run.index;
+    }
+  };
+  spec.callbackOrder = [&] {
+    std::string r = log.Check(2, 10, 12);
+    log.Reset();
+    return r;
+  };
+  spec.cleanup = [&] {
+    if (bitmap.palette != nullptr) krnFreePalette(bitmap.palette);
+    bitmap.palette = nullptr;
+  };
+  EXPECT_GT(pict_test::FaultSweep(spec), 10);
 }
 
 }  // namespace

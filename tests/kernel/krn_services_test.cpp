@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "krn_host.h"
 #include "test_host.h"
@@ -41,6 +42,29 @@ TEST(KernelFiles, WriteThenReadBackWithTheFilterFlags) {
   EXPECT_NE(st.st_mode & 0200, 0u);
   EXPECT_NE(st.st_mode & 0400, 0u);
 #endif
+  std::remove(path.c_str());
+}
+
+// The filter's flags open files in binary mode: on Windows a text-mode
+// handle would turn line feeds into CR LF and stop reading at 0x1A.
+TEST(KernelFiles, EveryByteValueSurvivesARealFile) {
+  const std::string path = TempPath("krn_bytes.bin");
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  for (uint8_t b : {0x0D, 0x0A, 0x0A, 0x1A, 0x0D}) bytes.push_back(b);
+  const int32_t w = krnOpen(path.c_str(), kKrnFlagsWrite, kKrnPermWrite);
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(krnWrite(w, bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
+  krnClose(w);
+  EXPECT_EQ(pict_test::ReadFileBytes(path), bytes);
+  const int32_t r = krnOpen(path.c_str(), kKrnFlagsRead, kKrnPermRead);
+  ASSERT_GE(r, 0);
+  std::vector<uint8_t> back(bytes.size() + 8);
+  EXPECT_EQ(krnRead(r, back.data(), static_cast<int32_t>(back.size())), static_cast<int32_t>(bytes.size()));
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(krnSeek(r, 0, kKrnSeekCur), static_cast<int32_t>(bytes.size()));
+  krnClose(r);
   std::remove(path.c_str());
 }
 

@@ -72,27 +72,26 @@ TEST(SaveInterop, ImageMagickReadsOurFiles) {
   }
 }
 
-// Keeps the skip above honest: when ImageMagick follows the format there,
-// this fails and the skipped widths can join the test.
+// Keeps the skip above honest: shows (as a skip, since a newer ImageMagick
+// is no fault of ours) when ImageMagick reads these widths after all.
 TEST(SaveInterop, ImageMagickStillPartsFromFormat) {
   PICT_REQUIRE_IMAGEMAGICK();
   struct Case {
     int depth, width;
   };
+  std::string readNow;
   for (const Case& c : {Case{8, 220}, Case{1, 1700}, Case{24, 64}, Case{24, 2}, Case{24, 1}}) {
     ASSERT_TRUE(ImageMagickPartsFromFormat(c.depth, c.width));
-    EXPECT_NE(ThroughImageMagick(RandomImage(c.depth, c.width, 3, 1, 0)), "")
-        << "ImageMagick now reads " << c.depth << "-bit pictures " << c.width << " wide";
+    if (ThroughImageMagick(RandomImage(c.depth, c.width, 3, 1, 0)).empty()) {
+      readNow += " " + std::to_string(c.depth) + "-bit " + std::to_string(c.width) + " wide;";
+    }
   }
+  if (!readNow.empty()) GTEST_SKIP() << "ImageMagick now reads" << readNow << " let them join the test above";
 }
 
 // Our decoder reads what the other writers make. Images of few colours
-// (ppmtopict wants at most 256) and of many, across the row forms.
-//
-// Left out: indexed rows of 201 to 250 bytes. ImageMagick writes word
-// counts for them, ppmtopict from 202 bytes on, where the format (and our
-// decoder) takes byte counts up to 250; such files are not read correctly
-// yet.
+// (ppmtopict wants at most 256) and of many, across the row forms, also
+// rows of 201 to 250 bytes, for which both write word counts.
 struct PeerImage {
   int width, height;
   Bytes rgb;
@@ -130,11 +129,40 @@ std::string DecodedAs(const std::string& pict, const PeerImage& want) {
   return "";
 }
 
+// The same without the peers: rows of 201 to 250 bytes with word counts
+// and with byte counts both load.
+TEST(SaveInterop, RowsOf201To250BytesWithEitherCount) {
+  PICT_REQUIRE_DECODER();
+  for (int width : {200, 201, 250}) {
+    for (bool word : {false, true}) {
+      pict_test::PictBuilder b;
+      b.HeaderV2(pict_test::Frame(width, 2));
+      pict_test::PixMapSpec s;
+      s.bounds = pict_test::Frame(width, 2);
+      s.rowBytes = width;
+      s.colours = {{0, 0, 0}, {10, 20, 30}, {200, 100, 0}};
+      b.PixMapOp(s);
+      PeerImage want{width, 2, {}};
+      for (int y = 0; y < 2; ++y) {
+        Bytes row(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = static_cast<uint8_t>((x / 3 + y) % 3);
+        for (uint8_t v : row) want.rgb.insert(want.rgb.end(), {s.colours[v].r, s.colours[v].g, s.colours[v].b});
+        const Bytes packed = pict_test::PackBits(row);
+        if (word) b.Be16(static_cast<int>(packed.size())); else b.U8(static_cast<int>(packed.size()));
+        b.Raw(packed);
+      }
+      if (width == 200 && word) continue;  // a word count is not expected there
+      pict_test::MemFile file(b.End().bytes);
+      EXPECT_EQ(DecodedAs(file.name(), want), "") << width << " wide, " << (word ? "word" : "byte") << " counts";
+    }
+  }
+}
+
 TEST(SaveInterop, WeReadWhatPpmtopictWrites) {
   PICT_REQUIRE_DECODER();
   if (!pict_test::HaveProgram("/usr/bin/ppmtopict")) GTEST_SKIP() << "netpbm's ppmtopict is absent";
   const std::string ppm = pict_test::TempPath("peer.ppm"), pict = pict_test::TempPath("peer.pict");
-  for (int width : {8, 9, 63, 64, 200, 251, 300}) {  // it refuses fewer than 8
+  for (int width : {8, 9, 63, 64, 200, 201, 202, 220, 250, 251, 300}) {  // it refuses fewer than 8
     for (int colours : {2, 16, 256}) {
       const PeerImage im = PeerPicture(width, 6, colours, static_cast<uint32_t>(width + colours));
       ASSERT_TRUE(pict_test::WritePpm(ppm, im.width, im.height, im.rgb));
@@ -151,7 +179,7 @@ TEST(SaveInterop, WeReadWhatImageMagickWrites) {
   PICT_REQUIRE_DECODER();
   PICT_REQUIRE_IMAGEMAGICK();
   const std::string ppm = pict_test::TempPath("peer.ppm"), pict = pict_test::TempPath("peer.pict");
-  for (int width : {1, 2, 5, 8, 9, 63, 64, 67, 84, 200, 251, 300}) {
+  for (int width : {1, 2, 5, 8, 9, 63, 64, 67, 84, 200, 201, 220, 250, 251, 300}) {
     for (int colours : {2, 200, 0}) {
       const PeerImage im = PeerPicture(width, 5, colours, static_cast<uint32_t>(width * 3 + colours));
       ASSERT_TRUE(pict_test::WritePpm(ppm, im.width, im.height, im.rgb));

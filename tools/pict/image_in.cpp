@@ -21,6 +21,7 @@
 #endif
 
 #include "convert.h"
+#include "pixel_rows.h"
 #include "host.h"
 #include "pict_records.h"
 #include "pict_result.h"
@@ -88,6 +89,10 @@ class NetpbmSource : public RowSource {
   }
 
   bool ReadRow(uint8_t* out, std::string* error) override {
+    if (channels_ == 3 && sampleBytes_ == 1 && maxval_ == 255) {  // already the row's form
+      if (std::fread(out, 1, raw_.size(), file_) != raw_.size()) return Fail(error, "the image data ends early");
+      return true;
+    }
     if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
       return Fail(error, "the image data ends early");
     }
@@ -358,6 +363,10 @@ struct ImageHost {
     }
     ++h.nextRow;
     if (!h.source->ReadRow(h.sourceRow.data(), &h.error)) return kHostReadFailed;
+    if (h.depth == 24 && !h.source->indexed) {
+      SwapRedBlue(h.sourceRow.data(), static_cast<size_t>(w), destination);
+      return 1;
+    }
     const uint8_t* s = h.sourceRow.data();
     if (h.depth != 24) {
       // A palette image whose palette fits the depth: indices as they are.

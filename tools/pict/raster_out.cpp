@@ -14,6 +14,7 @@
 #endif
 
 #include "convert.h"
+#include "pixel_rows.h"
 #include "host.h"
 #include "krn_host.h"
 #include "pict_result.h"
@@ -36,6 +37,9 @@ struct Picture {
   Pixels pixels = Pixels::kRgb;
   int colours = 0;
   uint8_t rgb[256 * 3] = {};  // the palette as red, green, blue
+  // The palette as 4-byte values whose first three bytes in memory are red,
+  // green and blue, for stores of 4 bytes per 3-byte pixel.
+  uint32_t colour4[256] = {};
 };
 
 // An output file written row by row: Begin once, Row height times, Finish.
@@ -169,19 +173,39 @@ struct Host {
 // 5-bit components to 8 bits, by repeating the high bits.
 inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
-void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
+void FillColour4(Picture* p) {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t c[4] = {p->rgb[3 * i], p->rgb[3 * i + 1], p->rgb[3 * i + 2], 0};
+    std::memcpy(&p->colour4[i], c, 4);
+  }
+}
+
+// One delivered row in the output's form; out has one byte to spare.
+void ToOutput(const Picture& p, const uint8_t* __restrict row, uint8_t* __restrict out) {
   const size_t w = static_cast<size_t>(p.width);
   if (p.pixels == Pixels::kIndices) {
     std::memcpy(out, row, (w * static_cast<size_t>(p.bits) + 7) / 8);
     return;
   }
   switch (p.bits) {
-    case 1: case 4: case 8: {  // indices written out as colours
-      const int bits = p.bits, perByte = 8 / bits, mask = (1 << bits) - 1;
-      for (size_t x = 0; x < w; ++x) {
-        const int shift = 8 - bits * (static_cast<int>(x % perByte) + 1);
-        const int index = (row[x / perByte] >> shift) & mask;
-        std::memcpy(out + 3 * x, p.rgb + 3 * index, 3);
+    case 8: {  // indices written out as colours
+      // Four-byte stores, each overwriting the spare byte of the one before;
+      // the line has one byte to spare after its last pixel.
+      for (size_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, &p.colour4[row[x]], 4);
+      break;
+    }
+    case 1: case 4: {
+      // Whole bytes first, each holding 8 / bits pixels, then the last one.
+      const unsigned bits = static_cast<unsigned>(p.bits), perByte = 8 / bits, mask = (1u << bits) - 1;
+      const size_t whole = w / perByte;
+      uint8_t* o = out;
+      for (size_t i = 0; i < whole; ++i) {
+        const unsigned byte = row[i];
+        for (unsigned k = perByte; k-- > 0; o += 3) std::memcpy(o, &p.colour4[(byte >> (k * bits)) & mask], 4);
+      }
+      for (size_t x = whole * perByte; x < w; ++x, o += 3) {
+        const unsigned shift = 8 - bits * (static_cast<unsigned>(x % perByte) + 1);
+        std::memcpy(o, p.rgb + 3 * ((row[x / perByte] >> shift) & mask), 3);
       }
       break;
     }
@@ -194,22 +218,24 @@ void ToOutput(const Picture& p, const uint8_t* row, uint8_t* out) {
       }
       break;
     case 24:
-      for (size_t x = 0; x < w; ++x) {
-        out[3 * x] = row[3 * x + 2];
-        out[3 * x + 1] = row[3 * x + 1];
-        out[3 * x + 2] = row[3 * x];
+      SwapRedBlue(row, w, out);
+      break;
+    default:
+      if (p.pixels == Pixels::kRgba) {
+        for (size_t x = 0; x < w; ++x) {
+          out[4 * x] = row[4 * x + 2];
+          out[4 * x + 1] = row[4 * x + 1];
+          out[4 * x + 2] = row[4 * x];
+          out[4 * x + 3] = row[4 * x + 3];
+        }
+      } else {
+        for (size_t x = 0; x < w; ++x) {
+          out[3 * x] = row[4 * x + 2];
+          out[3 * x + 1] = row[4 * x + 1];
+          out[3 * x + 2] = row[4 * x];
+        }
       }
       break;
-    default: {
-      const size_t step = p.pixels == Pixels::kRgba ? 4 : 3;
-      for (size_t x = 0; x < w; ++x) {
-        out[step * x] = row[4 * x + 2];
-        out[step * x + 1] = row[4 * x + 1];
-        out[step * x + 2] = row[4 * x];
-        if (step == 4) out[step * x + 3] = row[4 * x + 3];
-      }
-      break;
-    }
   }
 }
 
@@ -225,7 +251,7 @@ int32_t PICT_CDECL OnRow(ImageInfo*, BitmapRecord*, const uint8_t* row, uint32_t
     return kPictOk;
   }
   // Rows arrive top down; any row the picture lacks stays zero.
-  std::fill(host.line.begin(), host.line.end(), 0);
+  if (host.rowsWritten < index) std::fill(host.line.begin(), host.line.end(), 0);
   while (host.rowsWritten < index) {
     if (!host.sink->Row(host.line.data())) return kStopWriteFailed;
     ++host.rowsWritten;
@@ -305,8 +331,9 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
     fetch.mode = Host::Mode::kIgnore;
     if (int32_t r = Load(in, &info, &fetch, &picture, true); r != kPictOk) return ConvertResult{r, ResultText(r)};
     picture.pixels = to == Format::kPng ? Pixels::kIndices : Pixels::kRgb;
-  } else if (picture.bits == 32) {
-    // A PNG header must say whether there is alpha before the first row, so
+    FillColour4(&picture);
+  } else if (picture.bits == 32 && to != Format::kPpm) {
+    // PPM has no alpha to tell. A PNG header must say whether there is alpha before the first row, so
     // a first pass looks at the high-order bytes: only when they vary do
     // they carry alpha (a constant byte is padding, often 0, which would
     // make the picture invisible). The pass stops at the first variation.
@@ -320,6 +347,9 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
 
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr) return ConvertResult{kPictErrOpenWrite, "cannot create '" + out + "'"};
+  // Rows go out in large writes rather than one system call per row.
+  std::vector<char> outBuffer(size_t{1} << 20);
+  std::setvbuf(f, outBuffer.data(), _IOFBF, outBuffer.size());
   std::unique_ptr<RowSink> sink;
 #ifdef PICT_HAVE_PNG
   if (to == Format::kPng) sink = std::make_unique<PngSink>(f);
@@ -330,9 +360,9 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
   host.picture = &picture;
   host.sink = sink.get();
   const size_t channels = picture.pixels == Pixels::kRgba ? 4 : 3;
-  host.line.assign(picture.pixels == Pixels::kIndices ? (size_t(picture.width) * size_t(picture.bits) + 7) / 8
-                                                      : size_t(picture.width) * channels,
-                   0);
+  host.line.assign((picture.pixels == Pixels::kIndices ? (size_t(picture.width) * size_t(picture.bits) + 7) / 8
+                                                       : size_t(picture.width) * channels) + 1,
+                   0);  // one byte to spare for the 4-byte stores of ToOutput
   ConvertResult result;
   if (!sink->Begin(picture)) {
     result = ConvertResult{kPictErrShortWrite, "cannot write '" + out + "': " + sink->error};

@@ -1,7 +1,8 @@
 // Writes the pictures the C host runs over, beside the shared corpus: one of
 // each raster depth the decoder takes (odd widths, the one-byte and the
 // word row counts, several bands), drawings in version 1 and version 2 with
-// every shape the vector reader converts, and files the filter must refuse.
+// every shape the vector reader converts, files the filter must refuse, and
+// cuts of a raster picture and a drawing.
 // Usage: host_fixtures DIR (the folder must exist).
 #include <cstdio>
 #include <string>
@@ -182,6 +183,21 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     if (!Write(dir + f.name, f.bytes)) {
       std::perror(f.name);
+      return 1;
+    }
+  }
+  // Cuts of a banded raster picture and of a drawing at spread lengths, for
+  // the error paths: each must end the same way on every platform.
+  const Bytes bands = Indexed(40, 23, 8, 10), drawing = DrawingV2();
+  for (int i = 1; i <= 12; ++i) {
+    const size_t rasterCut = 512 + (bands.size() - 512) * size_t(i) / 13;
+    const size_t drawingCut = 512 + (drawing.size() - 512) * size_t(i) / 13;
+    char name[64];
+    std::snprintf(name, sizeof name, "fx-cut-raster-%05zu.pict", rasterCut);
+    const bool ok = Write(dir + name, Bytes(bands.begin(), bands.begin() + static_cast<long>(rasterCut)));
+    std::snprintf(name, sizeof name, "fx-cut-drawing-%05zu.pict", drawingCut);
+    if (!ok || !Write(dir + name, Bytes(drawing.begin(), drawing.begin() + static_cast<long>(drawingCut)))) {
+      std::perror(name);
       return 1;
     }
   }

@@ -27,7 +27,11 @@
 #include <windows.h>
 #define HOST_CDECL __cdecl
 #define HOST_CALL_NAME "_host_call"
+/* Hosts from other compilers keep the stack 4-byte aligned only; the
+ * filter must cope, so calls are made that way here. */
+#define HOST_CALL_MISALIGN "  subl $4, %esp\n"
 #else
+#define HOST_CALL_MISALIGN ""
 #include <dlfcn.h>
 #define HOST_CDECL
 #define HOST_CALL_NAME "host_call"
@@ -38,8 +42,9 @@ typedef char host_needs_32bit_pointers[sizeof(void*) == 4 ? 1 : -1];
 /* ---- Calls with a measured stack ----------------------------------------
  * host_call(fn, args, n, &popped) pushes n 32-bit arguments (args[0] last,
  * so it lands nearest the return address), calls fn with the stack aligned
- * to 16 bytes, and reports in popped how many argument bytes fn removed:
- * 0 for cdecl, 4 * n for stdcall. The result is fn's 32-bit result. */
+ * to 16 bytes (on Windows to 4 bytes only, off by 4 from 16), and reports
+ * in popped how many argument bytes fn removed: 0 for cdecl, 4 * n for
+ * stdcall. The result is fn's 32-bit result. */
 uint32_t HOST_CDECL host_call(const void* fn, const uint32_t* args, int32_t n, int32_t* popped);
 __asm__(
     ".text\n"
@@ -54,6 +59,7 @@ __asm__(
     "  leal 0(,%ecx,4), %eax\n"
     "  subl %eax, %esp\n"
     "  andl $-16, %esp\n"              /* room for the arguments, aligned at the call */
+    HOST_CALL_MISALIGN
     "  movl %esp, %edi\n"
     "  xorl %edx, %edx\n"
     "1:\n"
@@ -146,6 +152,9 @@ enum { kGuard = 0xC3 };
 
 /* ---- The libraries ------------------------------------------------------- */
 typedef struct Libs {
+  void* kernel;
+  void* filter;
+  void* vec;
   const void* fltInfo;
   const void* fltLoad;
   const void* fltSave;
@@ -164,8 +173,8 @@ typedef struct Libs {
   int32_t (HOST_CDECL* krnDiagOpenHandles)(void);
   int32_t (HOST_CDECL* krnDiagLiveBlocks)(void);
   int32_t (HOST_CDECL* krnDiagLivePalettes)(void);
-  int32_t (HOST_CDECL* Q_VecInit)(void*);
-  int32_t (HOST_CDECL* Q_VecFree)(void*);
+  const void* Q_VecInit;  /* cdecl (drawing), like every entry of the vector library */
+  const void* Q_VecFree;  /* cdecl (drawing) */
 } Libs;
 
 static void* lib_open(const char* dir, const char* file) {
@@ -227,12 +236,30 @@ static int libs_load(Libs* l, const char* dir) {
   /* The kernel first: the filter's import of it then finds this copy. */
   void* kernel = lib_open(dir, kernelFile);
   void* filter = kernel ? lib_open(dir, filterFile) : NULL;
+#if defined(_WIN32)
+  /* Once more with the address it first took held by us: the loader must
+   * move the filter, so its relocations (needed under address space
+   * layout randomisation) are proved to work. */
+  if (filter != NULL) {
+    void* base = filter;
+    void* held;
+    FreeLibrary((HMODULE)filter);
+    held = VirtualAlloc(base, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+    filter = lib_open(dir, filterFile);
+    if (held == NULL || filter == NULL || filter == base) fail("the filter did not load at a second address");
+  }
+#endif
+  /* The host needs the vector library only to hand the filter drawings; a
+   * run without one beside the filter proves the filter finds no other. */
   void* vec = filter ? lib_open(dir, vecFile) : NULL;
-  if (vec == NULL) {
-    fail("cannot load the filter, the kernel or the vector library");
+  if (filter == NULL) {
+    fail("cannot load the filter or the kernel");
     return 0;
   }
   memset(l, 0, sizeof *l);
+  l->kernel = kernel;
+  l->filter = filter;
+  l->vec = vec;
   l->fltInfo = lib_sym(filter, "fltInfo");
   l->fltLoad = lib_sym(filter, "fltLoad");
   l->fltSave = lib_sym(filter, "fltSave");
@@ -251,9 +278,29 @@ static int libs_load(Libs* l, const char* dir) {
   *(void**)&l->krnDiagOpenHandles = lib_sym(kernel, "krnDiagOpenHandles");
   *(void**)&l->krnDiagLiveBlocks = lib_sym(kernel, "krnDiagLiveBlocks");
   *(void**)&l->krnDiagLivePalettes = lib_sym(kernel, "krnDiagLivePalettes");
-  *(void**)&l->Q_VecInit = lib_sym(vec, "Q_VecInit");
-  *(void**)&l->Q_VecFree = lib_sym(vec, "Q_VecFree");
+  if (vec != NULL) {
+    l->Q_VecInit = lib_sym(vec, "Q_VecInit");
+    l->Q_VecFree = lib_sym(vec, "Q_VecFree");
+  }
   return g_failures == 0;
+}
+
+/* Unloads in the reverse order; the filter's DllMain sees the detach. */
+static void libs_free(Libs* l) {
+  void* mods[3];
+  int i;
+  mods[0] = l->vec;
+  mods[1] = l->filter;
+  mods[2] = l->kernel;
+  for (i = 0; i < 3; ++i) {
+    if (mods[i] == NULL) continue;
+#if defined(_WIN32)
+    if (!FreeLibrary((HMODULE)mods[i])) fail("FreeLibrary");
+#else
+    if (dlclose(mods[i]) != 0) fail("dlclose");
+#endif
+  }
+  memset(l, 0, sizeof *l);
 }
 
 static int32_t krn_open(const Libs* l, const char* name, int32_t flags, int32_t mode) {
@@ -612,9 +659,12 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
   uint8_t drawing[VD_SIZE];
   int32_t r = do_info(l, path, 1, ii);
   print_info("vinfo", name, r, ii);
-  if (r != 1) return;
+  if (r != 1 || l->vec == NULL) return;
   memset(drawing, 0, sizeof drawing);
-  l->Q_VecInit(drawing);
+  {
+    const uint32_t a[1] = {ptr32(drawing)};
+    call_checked("Q_VecInit", l->Q_VecInit, 0, 1, a);
+  }
   memset(lr, kGuard, sizeof lr);
   put32(lr, LR_FILENAME, ptr32(path));
   put32(lr, LR_BITMAP, 0);
@@ -640,7 +690,10 @@ static void do_vector(const Libs* l, const char* path, const char* name, const c
     else
       printf("vsave %s r=%d\n", name, (int)r);
   }
-  l->Q_VecFree(drawing);
+  {
+    const uint32_t a[1] = {ptr32(drawing)};
+    call_checked("Q_VecFree", l->Q_VecFree, 0, 1, a);
+  }
 }
 
 /* Each of the nine services once, as the filter calls them, so their
@@ -784,6 +837,7 @@ int main(int argc, char** argv) {
   do_synthetic(&libs, argv[2]);
   for (i = 3; i < argc; ++i) do_file(&libs, argv[i], argv[2]);
   check_kernel(&libs, "all files");
+  libs_free(&libs);
   printf("done failures=%d\n", g_failures);
   return g_failures == 0 ? 0 : 1;
 }
