@@ -254,6 +254,8 @@ int32_t PictRasterLoad(LoadRequest* request) {
   }
   const int32_t h = res.handle;
 
+  // Rewind first: the kernel need not open a file at its start.
+  if (krnSeek(h, 0, kKrnSeekSet) != 0) return kPictErrNotPict;
   PictHeader header;
   if (int32_t r = PictReadHeader(h, &header); r != kPictOk) return r;
   PictPixMapFound found;

@@ -68,6 +68,9 @@ int32_t PictReadPackedRow(PictByteReader* r, const PictRowForm& form, bool wante
   size_t n;
   if (int32_t e = PictReadRowCount(r, form, &n); e != kPictOk) return e;
   if (!wanted) return PictReaderMove(r, nullptr, n);
+  // Refused wherever the bytes lie, so the result does not depend on the
+  // size of the file buffer.
+  if (n > packedCap) return kPictErrNotPict;
   if (n <= static_cast<size_t>(r->count - r->pos)) {
     // The common case: the whole row is in the file buffer already.
     *data = r->data + r->pos;
@@ -75,7 +78,6 @@ int32_t PictReadPackedRow(PictByteReader* r, const PictRowForm& form, bool wante
     r->pos += static_cast<int32_t>(n);
     return kPictOk;
   }
-  if (n > packedCap) return kPictErrNotPict;
   *data = packed;
   *len = n;
   return PictReaderMove(r, packed, n);

@@ -203,6 +203,100 @@ TEST(RasterLoad, BitmapRecordAndPalette) {
   EXPECT_EQ(mixed.rows.at(0).bytes.size(), 60u);
 }
 
+// The kernel calls of one load, in order: the file opened for reading, the
+// header re-read from the file start, bitmap set-up and palette before the
+// three buffers, the first fill of the whole read buffer, and the file
+// closed before the buffers are freed in the order they were obtained. When
+// an allocation fails, the file is closed and only the blocks obtained
+// before it are freed.
+TEST(RasterLoad, KernelCallOrder) {
+  PictBuilder b;
+  b.HeaderV2(Frame(20, 2));
+  PixMapSpec m;
+  m.bounds = Frame(20, 2);
+  m.colours = {{0, 0, 0}, {255, 255, 255}};
+  b.PixMapOp(m);
+  for (int y = 0; y < 2; ++y) b.PackedRow(PackBits(Bytes(20, 1)), 20);
+  b.End();
+  MemFile file(b.bytes, "mem:order.pict");
+  ImageInfo info{};
+  ASSERT_EQ(InfoOf(b.bytes, &info), kPictOk);
+
+  for (int failAlloc = 0; failAlloc <= 3; ++failAlloc) {
+    const std::string name = "alloc " + std::to_string(failAlloc) + " fails";
+    krnDiagReset();
+    krnDiagLogEnable(1);
+    if (failAlloc > 0) krnDiagFailCall(kKrnSvcAlloc, failAlloc);
+    LoadOptions o;
+    o.readBufferSize = 4096;
+    const Loaded got = LoadWithInfo(file.name(), info, o);
+    std::vector<KrnCall> log;
+    for (int32_t i = 0, n = krnDiagLogSize(); i < n; ++i) {
+      KrnCall call;
+      if (krnDiagLogEntry(i, &call)) log.push_back(call);
+    }
+    krnDiagReset();
+    EXPECT_EQ(got.result, failAlloc > 0 ? kPictErrNoMemory : kPictOk) << name;
+    ASSERT_GE(log.size(), 6u) << name;
+
+    // Open, then the header from the file start.
+    EXPECT_EQ(log[0].service, kKrnSvcOpen) << name;
+    EXPECT_EQ(log[0].args[1], 0x8000) << name;
+    EXPECT_EQ(log[0].args[2], 0x100) << name;
+    const intptr_t h = log[0].result;
+    const intptr_t header[][3] = {{kKrnSvcSeek, 0, 0}, {kKrnSvcSeek, 512, 0}, {kKrnSvcRead, 12, -1},
+                                  {kKrnSvcRead, 8, -1}, {kKrnSvcSeek, 552, 0}};
+    for (size_t k = 0; k < 5; ++k) {
+      const KrnCall& c = log[1 + k];
+      EXPECT_EQ(c.service, header[k][0]) << name << ", call " << 1 + k;
+      EXPECT_EQ(c.args[0], h) << name << ", call " << 1 + k;
+      if (header[k][0] == kKrnSvcSeek) {
+        EXPECT_EQ(c.args[1], header[k][1]) << name << ", call " << 1 + k;
+        EXPECT_EQ(c.args[2], header[k][2]) << name << ", call " << 1 + k;
+      } else {
+        EXPECT_EQ(c.args[2], header[k][1]) << name << ", call " << 1 + k;
+      }
+    }
+
+    // Set-up, buffers and clean-up, without the reads and seeks between.
+    std::vector<KrnCall> rest;
+    for (const KrnCall& c : log)
+      if (c.service != kKrnSvcRead && c.service != kKrnSvcSeek && c.service != kKrnSvcOpen) rest.push_back(c);
+    const int32_t obtained = failAlloc > 0 ? failAlloc - 1 : 3;
+    const size_t allocs = failAlloc > 0 ? size_t(failAlloc) : 3;
+    ASSERT_EQ(rest.size(), 2 + allocs + 1 + size_t(obtained)) << name;
+    EXPECT_EQ(rest[0].service, kKrnSvcInitBitmap) << name;
+    EXPECT_EQ(rest[0].args[1], 20) << name;
+    EXPECT_EQ(rest[0].args[2], 2) << name;
+    EXPECT_EQ(rest[0].args[3], 8) << name;
+    EXPECT_EQ(rest[1].service, kKrnSvcCreatePalette) << name;
+    EXPECT_EQ(rest[1].args[1], 2) << name;
+    const intptr_t sizes[] = {4096, 4 * 20 + 16, 4000};
+    for (size_t k = 0; k < allocs; ++k) {
+      EXPECT_EQ(rest[2 + k].service, kKrnSvcAlloc) << name;
+      EXPECT_EQ(rest[2 + k].args[0], sizes[k]) << name << ", alloc " << k;
+    }
+    EXPECT_EQ(rest[2 + allocs].service, kKrnSvcClose) << name;
+    EXPECT_EQ(rest[2 + allocs].args[0], h) << name;
+    for (int32_t k = 0; k < obtained; ++k) {
+      EXPECT_EQ(rest[3 + allocs + size_t(k)].service, kKrnSvcFree) << name;
+      EXPECT_EQ(rest[3 + allocs + size_t(k)].args[0], rest[2 + size_t(k)].result) << name << ", free " << k;
+    }
+    if (failAlloc == 0) {
+      // The first fill, right after the buffers, asks for the whole buffer.
+      size_t k = 0;
+      while (k < log.size() && !(log[k].service == kKrnSvcAlloc && log[k].args[0] == 4000)) ++k;
+      ASSERT_LT(k + 1, log.size()) << name;
+      EXPECT_EQ(log[k + 1].service, kKrnSvcRead) << name;
+      EXPECT_EQ(log[k + 1].args[1], rest[2].result) << name;
+      EXPECT_EQ(log[k + 1].args[2], 4096) << name;
+      EXPECT_EQ(got.rows.size(), 2u) << name;
+    } else {
+      EXPECT_TRUE(got.rows.empty()) << name;
+    }
+  }
+}
+
 TEST(RasterLoad, CallbackStops) {
   const Bytes file = BuildSynth(S(8, 20, [](Synth& s) { s.height = 10; }));
   for (int32_t value : {0, -77, 2}) {

@@ -246,6 +246,12 @@ TEST(RasterProbe, ImageSizeArithmetic) {
   // The host's signed 32-bit product wraps; it must not be undefined.
   EXPECT_EQ(PictImageSize(65535, 65535, 32), static_cast<int32_t>(static_cast<uint32_t>(262140ull * 65535ull)));
   EXPECT_EQ(PictImageSize(-5, 3, 8), ((-40 + 31) >> 3 & ~3) * 3);
+  // Sides far beyond 16 bits (the vector path reports the host's sizes):
+  // the product wraps like the host's 32-bit arithmetic, without overflow.
+  // In 32 bits INT32_MAX x 24 + 31 wraps to 7 before the shift: line 0.
+  EXPECT_EQ(PictImageSize(INT32_MAX, INT32_MAX, 24), 0);
+  EXPECT_EQ(PictImageSize(100000000, 3, 24), -710612736);         // bits wrap negative: line -236870912
+  EXPECT_EQ(PictImageSize(INT32_MIN, INT32_MAX, 32), 0);          // line -2^33
 }
 
 TEST(RasterProbe, FindPixMapLeavesTheFileAtTheDocumentedOffsets) {

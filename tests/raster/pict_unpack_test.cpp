@@ -149,9 +149,13 @@ TEST(RowReader, PackedRowsAcrossFillsAndTheirEnd) {
     EXPECT_EQ(PictReaderByte(&f.reader, &byte), kPictErrNotPict) << "a failed reader stays failed";
   }
   // A count reaching past the end of the file, and one too large for the
-  // packed buffer.
-  for (const Bytes& bad : {Bytes{5, 1, 2}, Bytes{40, 0}}) {
-    ReaderFixture f(bad, 4);
+  // packed buffer, also when the file buffer holds the whole row.
+  struct Bad {
+    Bytes file;
+    int32_t bufferSize;
+  };
+  for (const Bad& bad : {Bad{{5, 1, 2}, 4}, Bad{{40, 0}, 4}, Bad{Cat({10}, Bytes(10, 0x2A)), 64}}) {
+    ReaderFixture f(bad.file, bad.bufferSize);
     PictRowForm form;
     Bytes packed(8);
     const uint8_t* data = nullptr;

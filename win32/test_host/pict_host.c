@@ -446,6 +446,7 @@ typedef struct SaveState {
   uint8_t rowBuffer[4 * 4096];
   uint8_t colours[8 + 256 * 4];
   int32_t begins, ends, rows, badCalls;
+  int bottomUp;  /* rowOrder 2: rows asked from the last to the first */
   uintptr_t frame;
 } SaveState;
 
@@ -484,6 +485,11 @@ static int32_t HOST_CDECL on_get_row(uint32_t bitmap, uint32_t saveBitmap, uint3
   if (im->bpp != 24 && out != st->rowBuffer) {
     ++st->badCalls;
     return -1002;
+  }
+  /* One row per call, in the order the bitmap's rowOrder asks for. */
+  if (row != (st->bottomUp ? im->height - 1 - st->rows : st->rows)) {
+    ++st->badCalls;
+    return -1003;
   }
   ++st->rows;
   memcpy(out, im->pixels + (size_t)row * (size_t)im->rowBytes, (size_t)im->rowBytes);
@@ -612,7 +618,7 @@ static int32_t do_load(const Libs* l, const char* path, uint8_t* ii, Image* im, 
 
 static const Span kSaveFlagsField[] = {{SR_FLAGS, 4}};
 
-static void do_save(const Libs* l, const char* label, const char* outPath, const Image* im) {
+static void do_save(const Libs* l, const char* label, const char* outPath, const Image* im, int bottomUp) {
   uint8_t sr[SR_SIZE];
   SaveState* st = (SaveState*)calloc(1, sizeof *st);
   uint8_t* bm;
@@ -621,11 +627,12 @@ static void do_save(const Libs* l, const char* label, const char* outPath, const
   int32_t r;
   if (st == NULL) return;
   st->image = im;
+  st->bottomUp = bottomUp;
   bm = st->requestBitmap;
   memset(bm, kGuard, BM_SIZE);
   put32(bm, BM_WIDTH, (uint32_t)im->width);
   put32(bm, BM_HEIGHT, (uint32_t)im->height);
-  put32(bm, BM_ROWORDER, 0);
+  put32(bm, BM_ROWORDER, bottomUp ? 2 : 0);
   memset(sr, kGuard, sizeof sr);
   put32(sr, SR_FILENAME, ptr32(outPath));
   put32(sr, SR_BITMAP, ptr32(bm));
@@ -774,7 +781,7 @@ static void do_file(const Libs* l, const char* path, const char* outDir) {
     if (r == 1 && (im.bpp == 1 || im.bpp == 4 || im.bpp == 8 || im.bpp == 24) && im.rowsSeen == im.height) {
       char outPath[1024];
       snprintf(outPath, sizeof outPath, "%s/resave-%s", outDir, name);
-      do_save(l, base_name(outPath), outPath, &im);
+      do_save(l, base_name(outPath), outPath, &im, 0);
     }
     free(im.pixels);
     if (r == 1 && im.height > 2) {
@@ -815,7 +822,13 @@ static void do_synthetic(const Libs* l, const char* outDir) {
     }
     snprintf(label, sizeof label, "synthetic-%d.pict", (int)im.bpp);
     snprintf(outPath, sizeof outPath, "%s/%s", outDir, label);
-    do_save(l, label, outPath, &im);
+    do_save(l, label, outPath, &im, 0);
+    {
+      /* The same rows handed over bottom up (rowOrder 2). */
+      char upPath[1024];
+      snprintf(upPath, sizeof upPath, "%s/up-%s", outDir, label);
+      do_save(l, base_name(upPath), upPath, &im, 1);
+    }
     free(im.pixels);
     do_file(l, outPath, outDir);
   }
