@@ -251,7 +251,7 @@ TEST(RasterProbe, ImageSizeArithmetic) {
   // In 32 bits INT32_MAX x 24 + 31 wraps to 7 before the shift: line 0.
   EXPECT_EQ(PictImageSize(INT32_MAX, INT32_MAX, 24), 0);
   EXPECT_EQ(PictImageSize(100000000, 3, 24), -710612736);         // bits wrap negative: line -236870912
-  EXPECT_EQ(PictImageSize(INT32_MIN, INT32_MAX, 32), 0);          // line -2^33
+  EXPECT_EQ(PictImageSize(INT32_MIN, INT32_MAX, 32), 0);          // bits wrap to 31: line 0
 }
 
 TEST(RasterProbe, FindPixMapLeavesTheFileAtTheDocumentedOffsets) {
