@@ -132,7 +132,6 @@ std::string DecodedAs(const std::string& pict, const PeerImage& want) {
 // The same without the peers: rows of 201 to 250 bytes with word counts
 // and with byte counts both load.
 TEST(SaveInterop, RowsOf201To250BytesWithEitherCount) {
-  PICT_REQUIRE_DECODER();
   for (int width : {200, 201, 250}) {
     for (bool word : {false, true}) {
       pict_test::PictBuilder b;
@@ -159,7 +158,6 @@ TEST(SaveInterop, RowsOf201To250BytesWithEitherCount) {
 }
 
 TEST(SaveInterop, WeReadWhatPpmtopictWrites) {
-  PICT_REQUIRE_DECODER();
   if (!pict_test::HaveProgram("/usr/bin/ppmtopict")) GTEST_SKIP() << "netpbm's ppmtopict is absent";
   const std::string ppm = pict_test::TempPath("peer.ppm"), pict = pict_test::TempPath("peer.pict");
   for (int width : {8, 9, 63, 64, 200, 201, 202, 220, 250, 251, 300}) {  // it refuses fewer than 8
@@ -176,7 +174,6 @@ TEST(SaveInterop, WeReadWhatPpmtopictWrites) {
 }
 
 TEST(SaveInterop, WeReadWhatImageMagickWrites) {
-  PICT_REQUIRE_DECODER();
   PICT_REQUIRE_IMAGEMAGICK();
   const std::string ppm = pict_test::TempPath("peer.ppm"), pict = pict_test::TempPath("peer.pict");
   for (int width : {1, 2, 5, 8, 9, 63, 64, 67, 84, 200, 201, 220, 250, 251, 300}) {

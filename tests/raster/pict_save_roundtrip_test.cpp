@@ -56,7 +56,6 @@ std::vector<int> Widths() {
 }
 
 TEST(SaveRoundTrip, EveryDepthAcrossTheWidths) {
-  PICT_REQUIRE_DECODER();
   for (int depth : {1, 4, 8, 24}) {
     for (int width : Widths()) {
       for (int runs : {0, 3}) {
@@ -75,7 +74,6 @@ TEST(SaveRoundTrip, EveryDepthAcrossTheWidths) {
 }
 
 TEST(SaveRoundTrip, ManyPiecesAndBottomUpRows) {
-  PICT_REQUIRE_DECODER();
   for (int depth : {1, 4, 8, 24}) {
     const SaveImage im = RandomImage(depth, 700, 260, 99, 2);
     SaveHost host(im);
@@ -87,7 +85,6 @@ TEST(SaveRoundTrip, ManyPiecesAndBottomUpRows) {
 }
 
 TEST(SaveRoundTrip, SmallPalettes) {
-  PICT_REQUIRE_DECODER();
   for (int depth : {1, 4, 8}) {
     for (int colours : {1, 2, 3}) {
       SaveImage im = RandomImage(depth, 40, 4, 5, 2);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "krn_host.h"
+#include "load_host.h"
 #include "pict_builder.h"
 #include "pict_records.h"
 
@@ -37,28 +38,16 @@ struct LoadedImage {
   }
 };
 
-inline int32_t PICT_CDECL CollectRow(ImageInfo* info, BitmapRecord*, const uint8_t* row, uint32_t,
-                                     int32_t index, int32_t, uintptr_t user) {
-  auto* out = reinterpret_cast<LoadedImage*>(user);
-  ++out->rowCalls;
-  if (index < 0 || index >= static_cast<int32_t>(out->rows.size())) return -1000;
-  const int w = info->width, bpp = info->bitsPerPixel;
-  const size_t n = bpp == 1 ? (w + 7) / 8 : bpp == 4 ? (w + 1) / 2 : static_cast<size_t>(w) * (bpp / 8);
-  out->rows[static_cast<size_t>(index)].assign(row, row + n);
-  return 1;
-}
-
+// fltInfo on the named file, then fltLoad through the load host.
 inline LoadedImage LoadPict(const std::string& name) {
   LoadedImage out;
-  ImageInfo info;
-  std::memset(&info, 0, sizeof info);
+  ImageInfo info{};
   const int32_t h = krnOpen(name.c_str(), kKrnFlagsRead, kKrnPermRead);
   if (h < 0) {
     out.result = -10000;
     return out;
   }
-  InfoRequest ireq;
-  std::memset(&ireq, 0, sizeof ireq);
+  InfoRequest ireq{};
   ireq.stream = h;
   ireq.info = &info;
   out.result = fltInfo(&ireq);
@@ -68,46 +57,16 @@ inline LoadedImage LoadPict(const std::string& name) {
   out.width = info.width;
   out.height = info.height;
   out.rows.resize(static_cast<size_t>(info.height > 0 ? info.height : 0));
-  BitmapRecord bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  bitmap.width = info.width;
-  bitmap.height = info.height;
-  bitmap.bitsPerPixel = info.bitsPerPixel;
-  LoadRequest req;
-  std::memset(&req, 0, sizeof req);
-  req.fileName = name.c_str();
-  req.bitmap = &bitmap;
-  req.rowCallback = &CollectRow;
-  req.userData = reinterpret_cast<uintptr_t>(&out);
-  req.readBufferSize = 4096;
-  req.info = &info;
-  out.result = fltLoad(&req);
-  if (bitmap.palette != nullptr) {
-    const int32_t n = krnPaletteCount(bitmap.palette);
-    const uint8_t* e = krnPaletteEntries(bitmap.palette);
-    for (int32_t i = 0; i < n; ++i) out.palette.push_back(Rgb{e[4 * i + 2], e[4 * i + 1], e[4 * i]});
-    krnFreePalette(bitmap.palette);
+  const Loaded loaded = LoadWithInfo(name.c_str(), info);
+  out.result = loaded.result;
+  out.palette = loaded.palette;
+  out.rowCalls = static_cast<int>(loaded.rows.size());
+  for (const LoadedRow& row : loaded.rows) {
+    if (row.index >= 0 && static_cast<size_t>(row.index) < out.rows.size())
+      out.rows[static_cast<size_t>(row.index)] = row.bytes;
   }
   return out;
 }
-
-// True once fltLoad decodes: a plain 8-bit picture must not come back as
-// unsupported (what the entry point gives before the decoder is built).
-inline bool DecoderBuilt() {
-  PictBuilder b;
-  b.HeaderV2(Frame(2, 1));
-  PixMapSpec s;
-  s.bounds = Frame(2, 1);
-  s.colours = {{0, 0, 0}, {255, 255, 255}};
-  b.PixMapOp(s).U8(2).Raw({0, 1}).End();
-  krnMemFileSet("mem:decoder-probe.pict", b.bytes.data(), static_cast<int32_t>(b.bytes.size()));
-  const LoadedImage got = LoadPict("mem:decoder-probe.pict");
-  krnMemFileRemove("mem:decoder-probe.pict");
-  return got.result != -9;
-}
-
-#define PICT_REQUIRE_DECODER() \
-  if (!::pict_test::DecoderBuilt()) GTEST_SKIP() << "the raster decoder is not built yet"
 
 }  // namespace pict_test
 

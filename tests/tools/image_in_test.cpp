@@ -76,7 +76,6 @@ void WriteBytes(const std::string& path, const std::string& header, const Bytes&
 std::string Dims(const RgbImage& im) { return std::to_string(im.width) + " " + std::to_string(im.height); }
 
 TEST(ImageIn, NetpbmDepthChosenOrForced) {
-  PICT_REQUIRE_DECODER();
   pict_test::TempDir dir;
   struct Case {
     const char* name;
@@ -106,7 +105,6 @@ TEST(ImageIn, NetpbmDepthChosenOrForced) {
 // Exactly 256 colours, the last one white and grey levels before it: the
 // colour table fills up to its last entry.
 TEST(ImageIn, FullPaletteOf256) {
-  PICT_REQUIRE_DECODER();
   pict_test::TempDir dir;
   RgbImage im;
   im.width = 64;
@@ -128,7 +126,6 @@ TEST(ImageIn, FullPaletteOf256) {
 }
 
 TEST(ImageIn, NetpbmForms) {
-  PICT_REQUIRE_DECODER();
   pict_test::TempDir dir;
   const RgbImage im = MakeImage(19, 7, 0, 9);
   const std::string out = dir / "out.pict";
@@ -216,7 +213,6 @@ TEST(ImageIn, ErrorsSayWhy) {
 // PNGs made by ImageMagick: palette PNGs keep their palette at the
 // smallest depth that holds it, or the depth asked for.
 TEST(ImageIn, PngPaletteAndDirect) {
-  PICT_REQUIRE_DECODER();
   PICT_REQUIRE_IMAGEMAGICK();
   pict_test::TempDir dir;
   struct Case {
