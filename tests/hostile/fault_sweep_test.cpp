@@ -17,7 +17,7 @@ namespace {
 
 using pict_test::Bytes;
 using pict_test::FaultRun;
-using pict_test::FaultSweepSpec;
+using pict_test::FaultSweepPlan;
 using pict_test::Frame;
 using pict_test::PictBuilder;
 using pict_test::PixMapSpec;
@@ -44,22 +44,22 @@ int32_t ReadSome(const char* name, bool leakOnShortRead, int32_t* leakedHandle) 
 
 TEST(FaultSweepHarness, PassesACleanOperationAndNamesEveryService) {
   pict_test::MemFile file(Bytes(32, 7));
-  FaultSweepSpec spec;
-  spec.name = "clean";
-  spec.op = [&] { return ReadSome(file.name(), false, nullptr); };
-  spec.expect.open = kPictErrOpenRead;
-  spec.expect.alloc = kPictErrNoMemory;
-  spec.expect.read = kPictErrNotPict;
+  FaultSweepPlan sweep;
+  sweep.name = "clean";
+  sweep.op = [&] { return ReadSome(file.name(), false, nullptr); };
+  sweep.expect.open = kPictErrOpenRead;
+  sweep.expect.alloc = kPictErrNoMemory;
+  sweep.expect.read = kPictErrNotPict;
   std::vector<int32_t> seen;
-  spec.check = [&](const FaultRun& run) { seen.push_back(run.service); };
-  EXPECT_EQ(pict_test::FaultSweep(spec), 5);
+  sweep.check = [&](const FaultRun& run) { seen.push_back(run.service); };
+  EXPECT_EQ(pict_test::FaultSweep(sweep), 5);
   EXPECT_EQ(seen, (std::vector<int32_t>{kKrnSvcOpen, kKrnSvcAlloc, kKrnSvcRead, kKrnSvcFree, kKrnSvcClose}));
 }
 
 TEST(FaultSweepHarness, ReportsLeaksWrongResultsAndCallbackOrder) {
   pict_test::MemFile file(Bytes(32, 7));
   int32_t leakedHandle = -1;
-  FaultSweepSpec leaky;
+  FaultSweepPlan leaky;
   leaky.name = "leaky";
   auto releaseLeak = [&] {
     if (leakedHandle < 0) return;
@@ -73,7 +73,7 @@ TEST(FaultSweepHarness, ReportsLeaksWrongResultsAndCallbackOrder) {
   EXPECT_NONFATAL_FAILURE(pict_test::FaultSweep(leaky), "handle left open, fault at call 3 (krnRead)");
   releaseLeak();
 
-  FaultSweepSpec wrong;
+  FaultSweepPlan wrong;
   wrong.name = "wrong code";
   wrong.op = [&] { return ReadSome(file.name(), false, nullptr); };
   wrong.expect.read = kPictErrShortWrite;
@@ -81,7 +81,7 @@ TEST(FaultSweepHarness, ReportsLeaksWrongResultsAndCallbackOrder) {
 
   // A save that skips endSave when its file cannot be opened.
   pict_test::SaveCallbackLog log;
-  FaultSweepSpec order;
+  FaultSweepPlan order;
   order.name = "order";
   order.op = [&] {
     log.Begin();
@@ -150,18 +150,18 @@ TEST(FaultSweepPaths, RasterProbe) {
     const int32_t h = krnOpen(file.name(), 0x8000, 0x100);
     ASSERT_GE(h, 0);
     ImageInfo info{};
-    FaultSweepSpec spec;
-    spec.name = "probe, form " + std::to_string(form);
-    spec.op = [&] {
+    FaultSweepPlan sweep;
+    sweep.name = "probe, form " + std::to_string(form);
+    sweep.op = [&] {
       InfoRequest request{};
       request.stream = h;
       request.info = &info;
       return fltInfo(&request);
     };
-    spec.expect.read = kPictErrNotPict;
-    spec.expect.seek = kPictErrNotPict;
-    spec.check = [&](const FaultRun& run) { EXPECT_EQ(run.cleanResult, kPictOk) << spec.name; };
-    EXPECT_GT(pict_test::FaultSweep(spec), 3);
+    sweep.expect.read = kPictErrNotPict;
+    sweep.expect.seek = kPictErrNotPict;
+    sweep.check = [&](const FaultRun& run) { EXPECT_EQ(run.cleanResult, kPictOk) << sweep.name; };
+    EXPECT_GT(pict_test::FaultSweep(sweep), 3);
     krnClose(h);
   }
 }
@@ -226,19 +226,19 @@ OrderedSaveHost* OrderedSaveHost::current = nullptr;
 TEST(FaultSweepPaths, RasterSaveKeepsTheCallbackOrder) {
   for (const OrderedSaveHost& shape : {OrderedSaveHost{8, 300, 120, false}, OrderedSaveHost{24, 90, 130, true}}) {
     OrderedSaveHost host{shape.depth, shape.width, shape.height, shape.bottomUp};
-    FaultSweepSpec spec;
-    spec.name = std::to_string(host.depth) + "-bit save";
-    spec.op = [&] { return host.Save("mem:sweep-save.pict"); };
-    spec.expect.open = kPictErrOpenWrite;
-    spec.expect.alloc = kPictErrNoMemory;
-    spec.expect.write = kPictErrShortWrite;
-    spec.callbackOrder = [&] {
+    FaultSweepPlan sweep;
+    sweep.name = std::to_string(host.depth) + "-bit save";
+    sweep.op = [&] { return host.Save("mem:sweep-save.pict"); };
+    sweep.expect.open = kPictErrOpenWrite;
+    sweep.expect.alloc = kPictErrNoMemory;
+    sweep.expect.write = kPictErrShortWrite;
+    sweep.callbackOrder = [&] {
       const std::string s = host.log.Check(host.height, host.bottomUp);
       host.log.Reset();
       return s;
     };
-    spec.cleanup = [] { krnMemFileRemove("mem:sweep-save.pict"); };
-    EXPECT_GT(pict_test::FaultSweep(spec), 6) << spec.name;
+    sweep.cleanup = [] { krnMemFileRemove("mem:sweep-save.pict"); };
+    EXPECT_GT(pict_test::FaultSweep(sweep), 6) << sweep.name;
   }
 }
 
@@ -270,9 +270,9 @@ TEST(FaultSweepPaths, RasterLoadKeepsTheRowOrder) {
     reinterpret_cast<pict_test::RowCallbackLog*>(user)->Row(index, flags, count);
     return 1;
   };
-  FaultSweepSpec spec;
-  spec.name = "two-band load, rows 2 to 9";
-  spec.op = [&] {
+  FaultSweepPlan sweep;
+  sweep.name = "two-band load, rows 2 to 9";
+  sweep.op = [&] {
     bitmap = BitmapRecord{};
     bitmap.bitsPerPixel = 8;
     LoadRequest req{};
@@ -287,23 +287,23 @@ TEST(FaultSweepPaths, RasterLoadKeepsTheRowOrder) {
     req.info = &info;
     return fltLoad(&req);
   };
-  spec.expect.open = kPictErrOpenRead;
-  spec.expect.alloc = kPictErrNoMemory;
-  spec.check = [&](const FaultRun& run) {
+  sweep.expect.open = kPictErrOpenRead;
+  sweep.expect.alloc = kPictErrNoMemory;
+  sweep.check = [&](const FaultRun& run) {
     if (run.service == kKrnSvcRead) {
       EXPECT_TRUE(run.result == kPictOk || run.result == kPictErrNotPict) << "fault at call " << run.index;
     }
   };
-  spec.callbackOrder = [&] {
+  sweep.callbackOrder = [&] {
     std::string r = log.Check(2, 10, 12);
     log.Reset();
     return r;
   };
-  spec.cleanup = [&] {
+  sweep.cleanup = [&] {
     if (bitmap.palette != nullptr) krnFreePalette(bitmap.palette);
     bitmap.palette = nullptr;
   };
-  EXPECT_GT(pict_test::FaultSweep(spec), 10);
+  EXPECT_GT(pict_test::FaultSweep(sweep), 10);
 }
 
 }  // namespace

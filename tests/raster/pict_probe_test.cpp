@@ -257,7 +257,7 @@ TEST(RasterProbe, ImageSizeArithmetic) {
 TEST(RasterProbe, FindPixMapLeavesTheFileAtTheDocumentedOffsets) {
   struct Case {
     const char* name;
-    PixMapSpec spec;
+    PixMapSpec map;
     int32_t dataOffset;  // where the walk leaves the file, within the opcode's data
     uint32_t first, second;
   } cases[] = {
@@ -268,7 +268,7 @@ TEST(RasterProbe, FindPixMapLeavesTheFileAtTheDocumentedOffsets) {
     PictBuilder b;
     b.HeaderV2(Frame(16, 4)).ShortComment(3);
     const size_t opcodeAt = b.bytes.size();
-    b.PixMapOp(c.spec);
+    b.PixMapOp(c.map);
     pict_test::MemFile file(b.bytes);
     const int32_t h = krnOpen(file.name(), 0x8000, 0x100);
     ASSERT_GE(h, 0);

@@ -52,7 +52,7 @@ struct FaultResults {
   }
 };
 
-struct FaultSweepSpec {
+struct FaultSweepPlan {
   std::string name;
   std::function<int32_t()> op;                 // one run of the operation
   FaultResults expect;                         // specified result per failed service
@@ -66,25 +66,25 @@ struct FaultSweepSpec {
 };
 
 // Returns the number of kernel calls of a clean run.
-inline int32_t FaultSweep(const FaultSweepSpec& spec) {
+inline int32_t FaultSweep(const FaultSweepPlan& sweep) {
   const int32_t handles = krnDiagOpenHandles();
   const int32_t blocks = krnDiagLiveBlocks();
   const int32_t palettes = krnDiagLivePalettes();
   auto afterRun = [&](const std::string& what) {
-    if (spec.callbackOrder) {
-      const std::string order = spec.callbackOrder();
-      EXPECT_EQ(order, "") << spec.name << ": host callbacks out of order, " << what;
+    if (sweep.callbackOrder) {
+      const std::string order = sweep.callbackOrder();
+      EXPECT_EQ(order, "") << sweep.name << ": host callbacks out of order, " << what;
     }
-    if (spec.cleanup) spec.cleanup();
-    EXPECT_EQ(krnDiagOpenHandles(), handles) << spec.name << ": handle left open, " << what;
-    EXPECT_EQ(krnDiagLiveBlocks(), blocks) << spec.name << ": block left live, " << what;
-    EXPECT_EQ(krnDiagLivePalettes(), palettes) << spec.name << ": palette left, " << what;
+    if (sweep.cleanup) sweep.cleanup();
+    EXPECT_EQ(krnDiagOpenHandles(), handles) << sweep.name << ": handle left open, " << what;
+    EXPECT_EQ(krnDiagLiveBlocks(), blocks) << sweep.name << ": block left live, " << what;
+    EXPECT_EQ(krnDiagLivePalettes(), palettes) << sweep.name << ": palette left, " << what;
   };
 
   // The clean run: its call log says which service each index names.
   krnDiagReset();
   krnDiagLogEnable(1);
-  const int32_t clean = spec.op();
+  const int32_t clean = sweep.op();
   std::vector<int32_t> services;
   for (int32_t k = 0, n = krnDiagLogSize(); k < n; ++k) {
     KrnCall call;
@@ -92,17 +92,17 @@ inline int32_t FaultSweep(const FaultSweepSpec& spec) {
   }
   krnDiagReset();
   afterRun("clean run");
-  EXPECT_FALSE(services.empty()) << spec.name << ": the operation made no kernel call to sweep";
+  EXPECT_FALSE(services.empty()) << sweep.name << ": the operation made no kernel call to sweep";
 
-  int32_t nth = 0;  // calls of spec.service seen so far
+  int32_t nth = 0;  // calls of sweep.service seen so far
   for (size_t i = 0; i < services.size(); ++i) {
-    if (spec.service != kKrnSvcAny && services[i] != spec.service) continue;
+    if (sweep.service != kKrnSvcAny && services[i] != sweep.service) continue;
     ++nth;
     const int32_t index = static_cast<int32_t>(i) + 1;
     krnDiagReset();
     krnDiagLogEnable(1);
-    krnDiagFailCall(spec.service, spec.service == kKrnSvcAny ? index : nth);
-    const int32_t r = spec.op();
+    krnDiagFailCall(sweep.service, sweep.service == kKrnSvcAny ? index : nth);
+    const int32_t r = sweep.op();
     bool injected = false;
     for (int32_t k = 0, n = krnDiagLogSize(); k < n; ++k) {
       KrnCall call;
@@ -114,11 +114,11 @@ inline int32_t FaultSweep(const FaultSweepSpec& spec) {
                              krnServiceName(run.service) + ")";
     afterRun(what);
     if (!injected) {
-      EXPECT_EQ(r, clean) << spec.name << ": " << what << " cannot fail, yet the result changed";
-    } else if (spec.expect.For(run.service) != kAnyResult) {
-      EXPECT_EQ(r, spec.expect.For(run.service)) << spec.name << ": " << what;
+      EXPECT_EQ(r, clean) << sweep.name << ": " << what << " cannot fail, yet the result changed";
+    } else if (sweep.expect.For(run.service) != kAnyResult) {
+      EXPECT_EQ(r, sweep.expect.For(run.service)) << sweep.name << ": " << what;
     }
-    if (spec.check) spec.check(run);
+    if (sweep.check) sweep.check(run);
   }
   return static_cast<int32_t>(services.size());
 }
@@ -127,12 +127,12 @@ inline int32_t FaultSweep(const FaultSweepSpec& spec) {
 inline int32_t FaultSweep(const std::string& name, const std::function<int32_t()>& op,
                           const std::function<void(const FaultRun&)>& check,
                           const std::function<void()>& cleanup = {}) {
-  FaultSweepSpec spec;
-  spec.name = name;
-  spec.op = op;
-  spec.check = check;
-  spec.cleanup = cleanup;
-  return FaultSweep(spec);
+  FaultSweepPlan sweep;
+  sweep.name = name;
+  sweep.op = op;
+  sweep.check = check;
+  sweep.cleanup = cleanup;
+  return FaultSweep(sweep);
 }
 
 }  // namespace pict_test
