@@ -221,7 +221,7 @@ struct OrderedSaveHost {
 };
 OrderedSaveHost* OrderedSaveHost::current = nullptr;
 
-// The raster save under every fault: the specified code for each failed
+// The raster save under every fault: the documented code for each failed
 // service, and beginSave first, rows in order, endSave once and last.
 TEST(FaultSweepPaths, RasterSaveKeepsTheCallbackOrder) {
   for (const OrderedSaveHost& shape : {OrderedSaveHost{8, 300, 120, false}, OrderedSaveHost{24, 90, 130, true}}) {
@@ -243,7 +243,7 @@ TEST(FaultSweepPaths, RasterSaveKeepsTheCallbackOrder) {
 }
 
 // The raster load under every fault: rows still come in order with the
-// right flags, and the specified code for each failed service. A short read
+// right flags, and the documented code for each failed service. A short read
 // into the row buffer is not the end of the data (the next fill goes on from
 // there), so a failed read gives -7 or a whole load.
 TEST(FaultSweepPaths, RasterLoadKeepsTheRowOrder) {

@@ -4,7 +4,7 @@
 // holds no more handles, blocks and palettes than before, that the host
 // callbacks kept their order (when a hook is given), that a fault on a call
 // that cannot fail (close, free, bitmap set-up) changes nothing, and that
-// the result is the one specified for the failed service (when given).
+// the result is the one documented for the failed service (when given).
 #ifndef PICT_FAULT_SWEEP_H
 #define PICT_FAULT_SWEEP_H
 
@@ -55,7 +55,7 @@ struct FaultResults {
 struct FaultSweepPlan {
   std::string name;
   std::function<int32_t()> op;                 // one run of the operation
-  FaultResults expect;                         // specified result per failed service
+  FaultResults expect;                         // documented result per failed service
   std::function<void(const FaultRun&)> check;  // judges each faulted run, last (may be empty)
   std::function<void()> cleanup;               // releases what the host side holds after a run (may be empty)
   // After each run, before cleanup: "" when the host callbacks came in a
