@@ -21,9 +21,12 @@ namespace {
 constexpr int kSlots = 256;
 constexpr size_t kPathMax = 4096;
 
+// Every member has an initialiser, so the table is constant-initialised:
+// zero pages at load. A constructor would touch all of its 256 pages at
+// start-up, which cost more than a small conversion.
 struct TempSlot {
   std::atomic<int> used{0};
-  char path[kPathMax];
+  char path[kPathMax] = {};
 };
 
 TempSlot g_slots[kSlots];
