@@ -14,17 +14,26 @@
 namespace {
 
 // Row content: 0 noise (all literals), 1 photographic-like (short runs),
-// 2 flat (long runs).
+// 2 flat (long runs), 3 gradient planes as in bench/compare's pictures (a
+// ramp in runs of 15 or 16, one flat third, steps of 64).
 std::vector<uint8_t> MakeRow(size_t n, int kind, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> row(n);
   uint8_t last = 0;
+  size_t i = 0;
+  const size_t third = n / 3 == 0 ? 1 : n / 3;
   for (auto& b : row) {
     switch (kind) {
       case 0: b = static_cast<uint8_t>(rng()); break;
       case 1: b = (rng() % 3 != 0) ? last : (last = static_cast<uint8_t>(rng())); break;
-      default: b = (rng() % 200 != 0) ? last : (last = static_cast<uint8_t>(rng())); break;
+      case 2: b = (rng() % 200 != 0) ? last : (last = static_cast<uint8_t>(rng())); break;
+      default: {
+        const size_t x = i % third, plane = i / third;
+        b = static_cast<uint8_t>(plane == 0 ? x * 256 / third : plane == 1 ? seed : (x / 64 + seed) * 16);
+        break;
+      }
     }
+    ++i;
   }
   return row;
 }
@@ -45,7 +54,7 @@ void BM_PackRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PackRow)
     ->ArgNames({"L", "content"})
-    ->Args({12285, 0})->Args({12285, 1})->Args({12285, 2})
+    ->Args({12285, 0})->Args({12285, 1})->Args({12285, 2})->Args({12000, 3})
     ->Args({200, 0})->Args({200, 1});
 
 // A host that hands out rows from a small set of prepared ones.
@@ -106,7 +115,7 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)
     ->ArgNames({"depth", "content"})
-    ->Args({1, 1})->Args({4, 1})->Args({8, 0})->Args({8, 1})->Args({24, 0})->Args({24, 1})->Args({24, 2})
+    ->Args({1, 1})->Args({4, 1})->Args({8, 0})->Args({8, 1})->Args({24, 0})->Args({24, 1})->Args({24, 2})->Args({24, 3})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Packing takes literals up to the first place where three equal bytes
 // begin, then a repeat group of that run (at most 128 bytes), and so on.
 // This gives the same groups as measuring the run at every byte: a byte
@@ -37,6 +41,17 @@ int32_t FirstNonZeroByte(uint64_t) { return 0; }
 
 // The first j' >= j where three equal bytes begin, or length.
 int32_t FindTriple(const uint8_t* s, int32_t j, int32_t length) {
+#if defined(__SSE2__)
+  // Sixteen positions at a time: bit i of the mask is set where bytes
+  // j + i, j + i + 1 and j + i + 2 are equal.
+  for (; j + 18 <= length; j += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 1));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 2));
+    const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, y), _mm_cmpeq_epi8(y, z)));
+    if (mask != 0) return j + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
   // Eight positions at a time: a byte of t is zero where bytes j', j'+1 and
   // j'+2 are equal.
   for (; j + 10 <= length; j += 8) {
@@ -71,13 +86,17 @@ int32_t RunLength(const uint8_t* s, int32_t j, int32_t limit, uint8_t b) {
 void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
 uint8_t* PutLiterals(const uint8_t* p, int32_t n, uint8_t* out) {
-  while (n > 0) {
-    const int32_t m = n < kMaxLiteral ? n : kMaxLiteral;
-    *out++ = static_cast<uint8_t>(m - 1);
-    std::memcpy(out, p, static_cast<size_t>(m));
-    out += m;
-    p += m;
-    n -= m;
+  // Full groups first: a copy of known size is a few wide moves, where a
+  // copy of any size is a library call or a slow string move.
+  for (; n > kMaxLiteral; n -= kMaxLiteral, p += kMaxLiteral) {
+    *out++ = static_cast<uint8_t>(kMaxLiteral - 1);
+    std::memcpy(out, p, kMaxLiteral);
+    out += kMaxLiteral;
+  }
+  if (n > 0) {
+    *out++ = static_cast<uint8_t>(n - 1);
+    std::memcpy(out, p, static_cast<size_t>(n));
+    out += n;
   }
   return out;
 }

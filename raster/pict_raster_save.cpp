@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pict_bytes.h"
 #include "pict_kernel.h"
 #include "pict_packbits_pack.h"
@@ -167,12 +171,38 @@ uint64_t Gather8(const uint8_t* p) {
   return v;
 }
 
+#if defined(__SSE2__)
+// Three registers holding 48 bytes in order, each step taking the next
+// from interleaved halves: (low of a, high of b), (high of a, low of c),
+// (low of b, high of c). Four steps turn 16 three-byte pixels into three
+// registers of 16 first, 16 middle and 16 last bytes.
+void InterleaveStep(__m128i& a, __m128i& b, __m128i& c) {
+  const __m128i x = _mm_unpacklo_epi8(a, _mm_unpackhi_epi64(b, b));
+  const __m128i y = _mm_unpacklo_epi8(_mm_unpackhi_epi64(a, a), c);
+  const __m128i z = _mm_unpacklo_epi8(b, _mm_unpackhi_epi64(c, c));
+  a = x;
+  b = y;
+  c = z;
+}
+#endif
+
 // Blue, green, red pixels to the red, green and blue planes of the row.
 void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
   uint8_t* red = planes;
   uint8_t* green = planes + width;
   uint8_t* blue = planes + 2 * width;
   int32_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 16 <= width; x += 16, bgr += 48) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
+    for (int step = 0; step < 4; ++step) InterleaveStep(a, b, c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + x), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(green + x), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + x), c);
+  }
+#endif
   if (kLittleEndian) {
     // Eight pixels at a time: three word stores instead of 24 byte stores.
     for (; x + 8 <= width; x += 8, bgr += 24) {

@@ -209,6 +209,43 @@ TEST(ImageIn, ErrorsSayWhy) {
   EXPECT_TRUE(ConvertImageToPict(in, out, Format::kPpm, four).ok());
 }
 
+// The reader takes many rows per read: images longer than one read come
+// through whole, at 8 and at 16 bits per sample, and one cut short inside
+// a later read (also just after a whole row) still fails.
+TEST(ImageIn, NetpbmRowsAcrossReads) {
+  pict_test::TempDir dir;
+  const RgbImage im = MakeImage(700, 300, 0, 13);  // 630 KB at 8 bits: several reads
+  Bytes wide;
+  for (uint8_t v : im.rgb) wide.insert(wide.end(), {v, v});  // k * 257 is k at 8 bits
+  const std::string in = dir / "in.ppm", out = dir / "out.pict";
+  struct Case {
+    const char* name;
+    std::string header;
+    const Bytes* body;
+    size_t keep;  // bytes of the body written
+    const RgbImage* want;  // null: must fail
+  };
+  const size_t row8 = 3 * 700, row16 = 6 * 700;
+  const Case cases[] = {
+      {"8-bit samples", "P6\n700 300\n255\n", &im.rgb, im.rgb.size(), &im},
+      {"16-bit samples", "P6\n700 300\n65535\n", &wide, wide.size(), &im},
+      {"8-bit, cut inside a row", "P6\n700 300\n255\n", &im.rgb, 200 * row8 + 17, nullptr},
+      {"8-bit, cut after a row", "P6\n700 300\n255\n", &im.rgb, 299 * row8, nullptr},
+      {"16-bit, cut inside a row", "P6\n700 300\n65535\n", &wide, 250 * row16 + 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(in, c.header, Bytes(c.body->begin(), c.body->begin() + static_cast<std::ptrdiff_t>(c.keep)));
+    const auto r = ConvertImageToPict(in, out, Format::kPpm, ConvertOptions{});
+    if (c.want == nullptr) {
+      EXPECT_FALSE(r.ok()) << c.name;
+      EXPECT_NE(r.message.find("ends early"), std::string::npos) << c.name << ": " << r.message;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.message;
+    EXPECT_EQ(Compare(out, *c.want, 24), "") << c.name;
+  }
+}
+
 #ifdef PICT_HAVE_PNG
 // PNGs made by ImageMagick: palette PNGs keep their palette at the
 // smallest depth that holds it, or the depth asked for.

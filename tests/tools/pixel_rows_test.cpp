@@ -1,8 +1,10 @@
-// The tool's row conversions against plain per-pixel versions, at every
-// width up to past the word and vector blocks and their tails, on random
-// bytes; nothing may be written past the row.
+// Pixel-row helpers: the wide paths (word, vector and table) give the bytes
+// of the plain per-pixel rule at every width and alignment, and write
+// nothing past the row.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -11,6 +13,27 @@
 #include "pixel_rows.h"
 
 namespace {
+
+TEST(PixelRows, SwapRedBlueMatchesThePlainRule) {
+  std::mt19937 rng(17);
+  std::vector<size_t> widths;
+  for (size_t w = 0; w <= 40; ++w) widths.push_back(w);
+  for (size_t w : {47, 48, 49, 63, 64, 65, 1000, 4095}) widths.push_back(w);
+  for (size_t width : widths) {
+    for (size_t shift : {0, 1, 3}) {  // the wide loads and stores need no alignment
+      std::vector<uint8_t> in(3 * width + shift), out(3 * width + shift + 16, 0xCC);
+      for (auto& b : in) b = static_cast<uint8_t>(rng());
+      pict_tool::SwapRedBlue(in.data() + shift, width, out.data() + shift);
+      for (size_t x = 0; x < width; ++x) {
+        const uint8_t* p = in.data() + shift + 3 * x;
+        const uint8_t* q = out.data() + shift + 3 * x;
+        ASSERT_TRUE(q[0] == p[2] && q[1] == p[1] && q[2] == p[0]) << "width " << width << ", pixel " << x;
+      }
+      for (size_t i = 0; i < shift; ++i) ASSERT_EQ(out[i], 0xCC) << "width " << width;
+      for (size_t i = shift + 3 * width; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << "width " << width;
+    }
+  }
+}
 
 using Bytes = std::vector<uint8_t>;
 using RowFn = std::function<void(const uint8_t* in, size_t width, uint8_t* out)>;
@@ -23,7 +46,7 @@ struct RowCase {
   RowFn fast, plain;
 };
 
-TEST(PixelRows, FastPathsMatchPlainLoops) {
+TEST(PixelRows, ConversionsMatchPlainLoops) {
   std::mt19937 random(7);
   Bytes palette(256 * 3);
   for (auto& b : palette) b = static_cast<uint8_t>(random());
@@ -52,11 +75,6 @@ TEST(PixelRows, FastPathsMatchPlainLoops) {
            out[3 * x + 1] = Expand5((v >> 5) & 31);
            out[3 * x + 2] = Expand5(v & 31);
          }
-       }},
-      {"blue, green, red swapped", 24, 3, pict_tool::SwapRedBlue,
-       [](const uint8_t* in, size_t w, uint8_t* out) {
-         for (size_t x = 0; x < w; ++x)
-           for (int c = 0; c < 3; ++c) out[3 * x + c] = in[3 * x + 2 - c];
        }},
       {"32-bit to three bytes", 32, 3,
        [](const uint8_t* in, size_t w, uint8_t* out) { pict_tool::BgraToRgb(in, w, false, out); },

@@ -43,7 +43,9 @@ class RowSource {
  public:
   virtual ~RowSource() = default;
   virtual bool Open(const std::string& path, std::string* error) = 0;
-  virtual bool ReadRow(uint8_t* out, std::string* error) = 0;
+  // The next row (rowSize() bytes), valid until the next call; null, with
+  // the reason, when it cannot be read.
+  virtual const uint8_t* NextRow(std::string* error) = 0;
   int width = 0, height = 0;
   bool indexed = false;
   std::vector<Colour> palette;  // indexed only
@@ -84,24 +86,29 @@ class NetpbmSource : public RowSource {
     if (maxval < 1 || maxval > 65535) return Fail(error, "bad netpbm maxval");
     maxval_ = static_cast<int>(maxval);
     sampleBytes_ = maxval_ > 255 ? 2 : 1;
-    raw_.resize(static_cast<size_t>(width) * static_cast<size_t>(channels_) * sampleBytes_);
+    rawSize_ = static_cast<size_t>(width) * static_cast<size_t>(channels_) * sampleBytes_;
+    rowsPerChunk_ = rawSize_ >= kChunkBytes ? 1 : kChunkBytes / rawSize_;
+    rowsUnread_ = static_cast<size_t>(height);
+    chunk_.resize(rowsPerChunk_ * rawSize_);
+    if (channels_ != 3 || sampleBytes_ != 1 || maxval_ != 255) row_.resize(rowSize());
     return true;
   }
 
-  bool ReadRow(uint8_t* out, std::string* error) override {
-    if (channels_ == 3 && sampleBytes_ == 1 && maxval_ == 255) {  // already the row's form
-      if (std::fread(out, 1, raw_.size(), file_) != raw_.size()) return Fail(error, "the image data ends early");
-      return true;
+  const uint8_t* NextRow(std::string* error) override {
+    if (end_ - pos_ < rawSize_ && !Refill()) {
+      Fail(error, "the image data ends early");
+      return nullptr;
     }
-    if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
-      return Fail(error, "the image data ends early");
-    }
+    const uint8_t* raw = chunk_.data() + pos_;
+    pos_ += rawSize_;
+    if (row_.empty()) return raw;  // already the row's form
     const int colourChannels = channels_ >= 3 ? 3 : 1;  // alpha is dropped
+    uint8_t* out = row_.data();
     for (int x = 0; x < width; ++x) {
       uint8_t v[3];
       for (int c = 0; c < colourChannels; ++c) {
         const size_t at = (static_cast<size_t>(x) * channels_ + c) * sampleBytes_;
-        const uint32_t s = sampleBytes_ == 2 ? (uint32_t{raw_[at]} << 8 | raw_[at + 1]) : raw_[at];
+        const uint32_t s = sampleBytes_ == 2 ? (uint32_t{raw[at]} << 8 | raw[at + 1]) : raw[at];
         v[c] = maxval_ == 255 ? static_cast<uint8_t>(s)
                               : static_cast<uint8_t>((std::min<uint32_t>(s, maxval_) * 255u + maxval_ / 2) / maxval_);
       }
@@ -110,7 +117,7 @@ class NetpbmSource : public RowSource {
       out[3 * x + 1] = v[1];
       out[3 * x + 2] = v[2];
     }
-    return true;
+    return out;
   }
 
  private:
@@ -165,11 +172,30 @@ class NetpbmSource : public RowSource {
     return true;
   }
 
+  // Whole rows, as many as fit in the chunk and the image still has, in
+  // one read: rows then lie in the chunk whole and are used in place. A
+  // short read leaves the whole rows it brought usable.
+  bool Refill() {
+    const size_t rows = rowsUnread_ < rowsPerChunk_ ? rowsUnread_ : rowsPerChunk_;
+    rowsUnread_ -= rows;
+    pos_ = 0;
+    end_ = rows == 0 ? 0 : std::fread(chunk_.data(), 1, rows * rawSize_, file_);
+    return end_ >= rawSize_;
+  }
+
+  // Large reads: few system calls, and the chunk stays in the cache.
+  static constexpr size_t kChunkBytes = size_t{256} << 10;
+
   FILE* file_ = nullptr;
   int channels_ = 3;  // samples per pixel in the file
   int maxval_ = 255;
   int sampleBytes_ = 1;
-  std::vector<uint8_t> raw_;
+  size_t rawSize_ = 0;      // bytes of one row in the file
+  size_t rowsPerChunk_ = 1;
+  size_t rowsUnread_ = 0;   // rows not yet read from the file
+  std::vector<uint8_t> chunk_;
+  size_t pos_ = 0, end_ = 0;  // the unused rows of chunk_: pos_ <= end_ <= size
+  std::vector<uint8_t> row_;  // a converted row, unless the file holds the row's form
 };
 
 // ---- PNG, through libpng ----
@@ -209,16 +235,14 @@ class PngSource : public RowSource {
     return true;
   }
 
-  bool ReadRow(uint8_t* out, std::string* error) override {
-    if (!whole_.empty()) {
-      std::memcpy(out, whole_.data() + rowSize() * static_cast<size_t>(next_++), rowSize());
-      return true;
-    }
-    if (!ReadOneRow(out)) {
+  const uint8_t* NextRow(std::string* error) override {
+    if (!whole_.empty()) return whole_.data() + rowSize() * static_cast<size_t>(next_++);
+    row_.resize(rowSize());
+    if (!ReadOneRow(row_.data())) {
       *error = message_;
-      return false;
+      return nullptr;
     }
-    return true;
+    return row_.data();
   }
 
  private:
@@ -285,6 +309,7 @@ class PngSource : public RowSource {
   int passes_ = 1;
   int next_ = 0;
   std::vector<uint8_t> whole_;
+  std::vector<uint8_t> row_;
   char message_[200] = "PNG: read failed";
 };
 #endif
@@ -320,7 +345,7 @@ struct ImageHost {
   std::vector<uint8_t> indexImage; // whole image as indices, when it was reduced
   BitmapRecord bitmap{};
   BitmapRecord save{};
-  std::vector<uint8_t> rowBuffer, colourBlock, sourceRow;
+  std::vector<uint8_t> rowBuffer, colourBlock;
   int nextRow = 0;
   std::string error;
 
@@ -342,7 +367,6 @@ struct ImageHost {
       h.colourBlock[9 + 4 * i] = h.palette[i].g;
       h.colourBlock[10 + 4 * i] = h.palette[i].r;
     }
-    h.sourceRow.assign(h.source->rowSize(), 0);
     *saveBitmap = &h.save;
     *rowBuffer = h.rowBuffer.data();
     *colourBlock = h.colourBlock.data();
@@ -362,12 +386,12 @@ struct ImageHost {
       return kHostReadFailed;
     }
     ++h.nextRow;
-    if (!h.source->ReadRow(h.sourceRow.data(), &h.error)) return kHostReadFailed;
+    const uint8_t* const s = h.source->NextRow(&h.error);
+    if (s == nullptr) return kHostReadFailed;
     if (h.depth == 24 && !h.source->indexed) {
-      SwapRedBlue(h.sourceRow.data(), static_cast<size_t>(w), destination);
+      SwapRedBlue(s, static_cast<size_t>(w), destination);
       return 1;
     }
-    const uint8_t* s = h.sourceRow.data();
     if (h.depth != 24) {
       // A palette image whose palette fits the depth: indices as they are.
       for (int x = 0; x < w; ++x) {
@@ -437,10 +461,10 @@ bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* er
   const size_t limit = size_t{1} << depth;
   const size_t w = static_cast<size_t>(src.width);
   ColourIndex index;
-  std::vector<uint8_t> row(src.rowSize());
   host->indexImage.resize(w * static_cast<size_t>(src.height));
   for (int y = 0; y < src.height; ++y) {
-    if (!src.ReadRow(row.data(), error)) return false;
+    const uint8_t* const row = src.NextRow(error);
+    if (row == nullptr) return false;
     uint8_t* out = host->indexImage.data() + w * static_cast<size_t>(y);
     uint32_t lastKey = 0xFFFFFFFFu;
     int last = 0;

@@ -13,69 +13,74 @@
 
 namespace pict_tool {
 
+// Byte masks with a period of three: byte o of kSwapMasks[p] is 0xFF when
+// o % 3 == p. 48 bytes: one period of three 16-byte registers (or of six
+// 8-byte words).
+alignas(16) inline constexpr uint8_t kSwapMasks[3][48] = {
+    {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0,
+     0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0},
+    {0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0,
+     0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0},
+    {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF,
+     0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF},
+};
+
 // Three-byte pixels with their first and third bytes exchanged (blue, green,
 // red to red, green, blue and back); in and out must not overlap.
 //
-// Byte j of the result is in[j + 2], in[j] or in[j - 2] as j % 3 is 0, 1 or
-// 2, so a block of bytes is three shifted loads, each masked to the places
-// it serves. Blocks start at a pixel boundary (phase 0) and lie wholly
-// inside both rows; the first pixel and the tail go one by one.
+// Byte o of the result is byte o + 2 of the input where o is a pixel's
+// first byte, byte o where it is a middle byte and byte o - 2 where it is a
+// last byte: three overlapping loads masked by the place in the pixel make
+// a whole stretch at once. The stretches start at the second pixel, so the
+// load two bytes back stays inside the row, and stop where the load two
+// bytes on would pass its end; single pixels do the rest.
 inline void SwapRedBlue(const uint8_t* __restrict in, size_t width, uint8_t* __restrict out) {
   const size_t n = 3 * width;
-  size_t o = width > 0 ? 3 : 0;  // the load at o - 2 needs o >= 2
+  size_t o = 3;
 #if defined(__SSE2__)
-  // 48 bytes: three 16-byte blocks of phases 0, 1 and 2.
-  alignas(16) static constexpr uint8_t kMask[3][3][16] = {
-      // from +2: byte j with (phase + j) % 3 == 0, and so on
-      {{0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF},
-       {0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0},
-       {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0}},
-      {{0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0},
-       {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF},
-       {0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0}},
-      {{0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0},
-       {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0},
-       {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF}}};
-  __m128i m[3][3];
-  for (int b = 0; b < 3; ++b)
-    for (int k = 0; k < 3; ++k) m[b][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(kMask[b][k]));
-  for (; n >= 50 && o <= n - 50; o += 48) {
-    for (int b = 0; b < 3; ++b) {
-      const uint8_t* p = in + o + 16 * b;
-      const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2));
-      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(ahead, m[b][0]), _mm_and_si128(here, m[b][1])),
-                                     _mm_and_si128(behind, m[b][2]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 16 * b), v);
+  if (width >= 2) {
+    const __m128i* m = reinterpret_cast<const __m128i*>(kSwapMasks);
+    const __m128i first0 = _mm_load_si128(m), first1 = _mm_load_si128(m + 1), first2 = _mm_load_si128(m + 2);
+    const __m128i mid0 = _mm_load_si128(m + 3), mid1 = _mm_load_si128(m + 4), mid2 = _mm_load_si128(m + 5);
+    const __m128i last0 = _mm_load_si128(m + 6), last1 = _mm_load_si128(m + 7), last2 = _mm_load_si128(m + 8);
+    auto one = [&](size_t at, __m128i first, __m128i mid, __m128i last) {
+      const __m128i on = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at + 2));
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+      const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at - 2));
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(on, first), _mm_and_si128(here, mid)),
+                                     _mm_and_si128(back, last));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
+    };
+    for (; o + 50 <= n; o += 48) {
+      one(o, first0, mid0, last0);
+      one(o + 16, first1, mid1, last1);
+      one(o + 32, first2, mid2, last2);
+    }
+  }
+#else
+  if (width >= 2) {
+    auto word = [](const void* p) {
+      uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    };
+    for (; o + 26 <= n; o += 24) {
+      for (size_t k = 0; k < 24; k += 8) {
+        const uint64_t v = (word(in + o + k + 2) & word(kSwapMasks[0] + k)) |
+                           (word(in + o + k) & word(kSwapMasks[1] + k)) |
+                           (word(in + o + k - 2) & word(kSwapMasks[2] + k));
+        std::memcpy(out + o + k, &v, sizeof v);
+      }
     }
   }
 #endif
-  // 24 bytes: three 8-byte blocks of phases 0, 2 and 1.
-  static constexpr uint8_t kMask8[3][3][8] = {
-      {{0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0}, {0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF}, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0}},
-      {{0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF}, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0}, {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0}},
-      {{0, 0, 0xFF, 0, 0, 0xFF, 0, 0}, {0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0}, {0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF}}};
-  uint64_t m8[3][3];
-  std::memcpy(m8, kMask8, sizeof m8);
-  for (; n >= 26 && o <= n - 26; o += 24) {
-    for (int b = 0; b < 3; ++b) {
-      const uint8_t* p = in + o + 8 * b;
-      uint64_t ahead, here, behind;
-      std::memcpy(&ahead, p + 2, 8);
-      std::memcpy(&here, p, 8);
-      std::memcpy(&behind, p - 2, 8);
-      const uint64_t v = (ahead & m8[b][0]) | (here & m8[b][1]) | (behind & m8[b][2]);
-      std::memcpy(out + o + 8 * b, &v, 8);
-    }
-  }
-  const auto one = [&](size_t j) {
-    out[j] = in[j + 2];
-    out[j + 1] = in[j + 1];
-    out[j + 2] = in[j];
+  auto pixel = [&](size_t x) {
+    out[3 * x] = in[3 * x + 2];
+    out[3 * x + 1] = in[3 * x + 1];
+    out[3 * x + 2] = in[3 * x];
   };
-  if (width > 0) one(0);
-  for (; o < n; o += 3) one(o);
+  if (width > 0) pixel(0);
+  for (size_t x = o / 3; x < width; ++x) pixel(x);
 }
 
 // Palette indices to red, green, blue pixels. The tables are made once per
