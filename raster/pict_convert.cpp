@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 size_t PictOutputRowBytes(int32_t width, int32_t bitsPerPixel) {
   const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
   switch (bitsPerPixel) {
@@ -46,13 +50,54 @@ void Word16(const uint8_t* row, size_t n, uint8_t* out) {
 // 5-bit components to 8 bits, by repeating the high bits.
 inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
+#if defined(__SSE2__)
+// Four pixels in the 32-bit lanes of v (the fourth byte of each 0) to twelve
+// bytes at out; fourteen are stored, the last two 0.
+inline void StoreFourPixels(uint8_t* out, __m128i v) {
+  const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+  const __m128i six = _mm_or_si128(_mm_and_si128(v, first), _mm_srli_epi64(_mm_andnot_si128(first, v), 8));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), six);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(six, six));
+}
+
+// Sixteen pixels at a time: the planes interleave by unpacking, blue with
+// green and red with alpha (or 0) into byte pairs, then the pairs into
+// 4-byte pixels. Returns the pixels done; 3-byte pixels stop while a pixel
+// follows to take the spare stores.
+template <int step>
+size_t FromPlanesSse2(const uint8_t* a, const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                      uint8_t* out) {
+  size_t i = 0;
+  const size_t spare = step == 3 ? 1 : 0;
+  const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; n >= 16 + spare && i <= n - 16 - spare; i += 16) {
+    const __m128i bv = load(b + i), gv = load(g + i), rv = load(r + i);
+    const __m128i av = a != nullptr ? load(a + i) : _mm_setzero_si128();
+    const __m128i bg0 = _mm_unpacklo_epi8(bv, gv), bg1 = _mm_unpackhi_epi8(bv, gv);
+    const __m128i ra0 = _mm_unpacklo_epi8(rv, av), ra1 = _mm_unpackhi_epi8(rv, av);
+    const __m128i p[4] = {_mm_unpacklo_epi16(bg0, ra0), _mm_unpackhi_epi16(bg0, ra0),
+                          _mm_unpacklo_epi16(bg1, ra1), _mm_unpackhi_epi16(bg1, ra1)};
+    for (int k = 0; k < 4; ++k) {
+      if (step == 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * (i + 4 * size_t(k))), p[k]);
+      else
+        StoreFourPixels(out + 3 * (i + 4 * size_t(k)), p[k]);
+    }
+  }
+  return i;
+}
+#endif
+
 // Writes n pixels of blue, green, red (and alpha when step is 4). The
-// planes and the output never overlap; saying so lets compilers vectorise
-// the loop (twice the speed of the plain byte loop).
+// planes and the output never overlap.
 template <int step>
 void FromPlanes(const uint8_t* __restrict a, const uint8_t* __restrict r, const uint8_t* __restrict g,
                 const uint8_t* __restrict b, size_t n, uint8_t* __restrict out) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  i = FromPlanesSse2<step>(a, r, g, b, n, out);
+#endif
+  for (; i < n; ++i) {
     out[step * i] = b[i];
     out[step * i + 1] = g[i];
     out[step * i + 2] = r[i];

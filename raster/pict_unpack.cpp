@@ -5,44 +5,54 @@
 
 namespace {
 
-// Most groups in real rows are short. A group of at most kPiece bytes is
-// moved as one fixed-size piece when both buffers have room for the whole
-// piece: the bytes past the group are overwritten by the next group or lie
-// past the row, and fixed-size moves avoid the start-up cost of variable
-// ones.
+// Groups are moved in fixed-size pieces of kPiece bytes: a variable-length
+// move compiles to a string instruction (or a library call) whose start-up
+// costs more than the whole of a short move. A group of at most kPiece bytes
+// is one piece when both buffers have room for it (the bytes past the group
+// are overwritten by the next group or lie past the row); a longer one is
+// whole pieces and a last piece that ends where the group ends, overlapping
+// the one before.
 constexpr size_t kPiece = 32;
 
 inline void CopyGroup(uint8_t* out, size_t outRoom, const uint8_t* in, size_t inRoom, size_t n) {
-  if (n <= kPiece && outRoom >= kPiece && inRoom >= kPiece) {
-    std::memcpy(out, in, kPiece);
-  } else {
-    std::memcpy(out, in, n);
+  if (n <= kPiece) {
+    if (outRoom >= kPiece && inRoom >= kPiece)
+      std::memcpy(out, in, kPiece);
+    else
+      std::memcpy(out, in, n);
+    return;
   }
+  for (size_t k = 0; k < n - kPiece; k += kPiece) std::memcpy(out + k, in + k, kPiece);
+  std::memcpy(out + n - kPiece, in + n - kPiece, kPiece);
+}
+
+// Repeats the kPiece bytes of pattern over n bytes. Every piece starts at an
+// even distance from the first, so a two-byte pattern keeps its period when
+// n is even.
+inline void FillPieces(uint8_t* out, size_t outRoom, const uint8_t* pattern, size_t n) {
+  if (n <= kPiece) {
+    std::memcpy(out, pattern, outRoom >= kPiece ? kPiece : n);
+    return;
+  }
+  for (size_t k = 0; k < n - kPiece; k += kPiece) std::memcpy(out + k, pattern, kPiece);
+  std::memcpy(out + n - kPiece, pattern, kPiece);
 }
 
 inline void FillGroup(uint8_t* out, size_t outRoom, uint8_t v, size_t n) {
-  if (n <= kPiece && outRoom >= kPiece) {
-    std::memset(out, v, kPiece);
-  } else {
-    std::memset(out, v, n);
-  }
+  uint8_t pattern[kPiece];
+  std::memset(pattern, v, kPiece);
+  FillPieces(out, outRoom, pattern, n);
 }
 
 // Repeats the word a, b n times.
 inline void FillWords(uint8_t* out, size_t outRoom, uint8_t a, uint8_t b, size_t n) {
-  if (a == b) return FillGroup(out, outRoom, a, 2 * n);
+  const uint8_t item[2] = {a, b};
+  uint16_t word;
+  std::memcpy(&word, item, 2);
+  const uint64_t words = word * uint64_t{0x0001000100010001};  // the word four times, in memory order
   uint8_t pattern[kPiece];
-  for (size_t k = 0; k < kPiece; k += 2) {
-    pattern[k] = a;
-    pattern[k + 1] = b;
-  }
-  size_t bytes = 2 * n;
-  if (bytes <= kPiece && outRoom >= kPiece) {
-    std::memcpy(out, pattern, kPiece);
-    return;
-  }
-  for (; bytes >= kPiece; bytes -= kPiece, out += kPiece) std::memcpy(out, pattern, kPiece);
-  std::memcpy(out, pattern, bytes);
+  for (size_t k = 0; k < kPiece; k += 8) std::memcpy(pattern + k, &words, 8);
+  FillPieces(out, outRoom, pattern, 2 * n);
 }
 
 size_t Unpack8(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen, size_t* used) {

@@ -2,6 +2,7 @@
 // buffered reader, and the pixel conversions.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "krn_host.h"
@@ -77,6 +78,30 @@ TEST(RowUnpack, RoundTripsTheReferencePacker) {
     ASSERT_EQ(PictUnpackRow(packed.data(), packed.size(), out.data(), out.size(), 1, &used), row.size());
     EXPECT_EQ(used, packed.size());
     EXPECT_EQ(out, row) << n;
+  }
+}
+
+TEST(RowUnpack, RoundTripsLongGroupsOfBothItemSizes) {
+  // Runs and literals of 1 to 128 items, so that groups end at every offset
+  // of the block copies and fills, and rows end inside them.
+  std::mt19937 random(99);
+  for (int item : {1, 2}) {
+    for (size_t n = 2; n < 1200; n += 37) {
+      Bytes row(n & ~size_t(item - 1));
+      for (size_t i = 0; i < row.size();) {
+        const size_t len = std::min<size_t>(item * (1 + random() % 128), row.size() - i);
+        const bool run = random() % 2 == 0;
+        const uint8_t a = uint8_t(random()), b = uint8_t(random());
+        for (size_t k = 0; k < len; ++k, ++i) row[i] = run ? (k % 2 == 0 || item == 1 ? a : b) : uint8_t(random());
+      }
+      const Bytes packed = item == 1 ? pict_test::PackBits(row) : pict_test::PackBits16(row);
+      Bytes out(row.size() + 16, 0xEE);
+      size_t used = 0;
+      ASSERT_EQ(PictUnpackRow(packed.data(), packed.size(), out.data(), row.size(), item, &used), row.size());
+      EXPECT_EQ(used, packed.size());
+      EXPECT_EQ(Bytes(out.begin(), out.begin() + long(row.size())), row) << item << " " << n;
+      EXPECT_EQ(Bytes(out.begin() + long(row.size()), out.end()), Bytes(16, 0xEE)) << "past the row";
+    }
   }
 }
 
@@ -215,6 +240,30 @@ TEST(RowConvert, Table) {
     EXPECT_EQ(got, out.data()) << c.name;
     EXPECT_EQ(Bytes(out.begin(), out.begin() + long(c.want.size())), c.want) << c.name;
     EXPECT_EQ(out[c.want.size()], 0xA5) << c.name << ": wrote past the row";
+  }
+}
+
+TEST(RowConvert, PlanesInterleaveAtEveryWidth) {
+  std::mt19937 random(5);
+  for (const bool alpha : {false, true}) {
+    for (int32_t w = 1; w <= 70; ++w) {
+      const size_t planes = alpha ? 4 : 3, step = alpha ? 4 : 3;
+      PictMapRow map;
+      map.layout = alpha ? PictPixelLayout::kPlanar4 : PictPixelLayout::kPlanar3;
+      map.width = w;
+      map.pixelBits = 32;
+      map.length = planes * size_t(w);
+      Bytes row(map.length);
+      for (auto& b : row) b = uint8_t(random());
+      Bytes want(step * size_t(w) + 32, 0xA5), out = want;
+      const uint8_t* plane = row.data() + (alpha ? size_t(w) : 0);
+      for (size_t x = 0; x < size_t(w); ++x) {
+        for (size_t c = 0; c < 3; ++c) want[step * x + c] = plane[(2 - c) * size_t(w) + x];
+        if (alpha) want[step * x + 3] = row[x];
+      }
+      PictConvertRow(map, row.data(), row.size(), w, alpha ? 32 : 24, out.data());
+      ASSERT_EQ(out, want) << (alpha ? "alpha, " : "") << "width " << w;
+    }
   }
 }
 

@@ -37,22 +37,24 @@ struct Picture {
   Pixels pixels = Pixels::kRgb;
   int colours = 0;
   uint8_t rgb[256 * 3] = {};  // the palette as red, green, blue
-  // The palette as 4-byte values whose first three bytes in memory are red,
-  // green and blue, for stores of 4 bytes per 3-byte pixel.
-  uint32_t colour4[256] = {};
 };
 
-// An output file written row by row: Begin once, Row height times, Finish.
+// An output file written row by row: Begin once, then height times Space
+// (where the next row is to be built, rowBytes bytes) and Put (the row built
+// there goes out), then Finish.
 class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual bool Begin(const Picture& p) = 0;
-  virtual bool Row(const uint8_t* row) = 0;  // in the picture's Pixels form
+  virtual uint8_t* Space() = 0;  // null when a write failed
+  virtual bool Put() = 0;
   virtual bool Finish() = 0;
   std::string error;
 };
 
-// PPM (P6, RGB) and PAM (P7, RGB or RGB_ALPHA).
+// PPM (P6, RGB) and PAM (P7, RGB or RGB_ALPHA). Rows are built in place in
+// one large buffer, which goes out in one write whenever the next row does
+// not fit (the stream itself is left unbuffered).
 class NetpbmSink : public RowSink {
  public:
   NetpbmSink(std::FILE* f, bool pam) : f_(f), pam_(pam) {}
@@ -60,26 +62,42 @@ class NetpbmSink : public RowSink {
     channels_ = p.pixels == Pixels::kRgba && pam_ ? 4 : 3;
     drop_ = p.pixels == Pixels::kRgba && !pam_;
     rowBytes_ = static_cast<size_t>(p.width) * channels_;
-    if (drop_) line_.resize(rowBytes_);
+    if (drop_) line_.resize(4 * static_cast<size_t>(p.width));
+    buffer_.resize(std::max(kBufferSize, rowBytes_));
     int n;
+    char* at = reinterpret_cast<char*>(buffer_.data());
     if (pam_) {
-      n = std::fprintf(f_, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", p.width,
-                       p.height, channels_, channels_ == 4 ? "RGB_ALPHA" : "RGB");
+      n = std::snprintf(at, buffer_.size(), "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
+                        p.width, p.height, channels_, channels_ == 4 ? "RGB_ALPHA" : "RGB");
     } else {
-      n = std::fprintf(f_, "P6\n%d %d\n255\n", p.width, p.height);
+      n = std::snprintf(at, buffer_.size(), "P6\n%d %d\n255\n", p.width, p.height);
     }
-    return Check(n > 0);
+    if (n <= 0 || static_cast<size_t>(n) >= buffer_.size()) return Check(false);
+    used_ = static_cast<size_t>(n);
+    return true;
   }
-  bool Row(const uint8_t* row) override {
+  uint8_t* Space() override {
+    if (drop_) return line_.data();
+    if (buffer_.size() - used_ < rowBytes_ && !Flush()) return nullptr;
+    return buffer_.data() + used_;
+  }
+  bool Put() override {
     if (drop_) {  // PPM has no alpha
-      for (size_t i = 0, n = rowBytes_ / 3; i < n; ++i) std::memcpy(&line_[3 * i], row + 4 * i, 3);
-      row = line_.data();
+      if (buffer_.size() - used_ < rowBytes_ && !Flush()) return false;
+      for (size_t i = 0, n = rowBytes_ / 3; i < n; ++i) std::memcpy(&buffer_[used_ + 3 * i], &line_[4 * i], 3);
     }
-    return Check(std::fwrite(row, 1, rowBytes_, f_) == rowBytes_);
+    used_ += rowBytes_;
+    return true;
   }
-  bool Finish() override { return Check(std::fflush(f_) == 0); }
+  bool Finish() override { return Flush() && Check(std::fflush(f_) == 0); }
 
  private:
+  static constexpr size_t kBufferSize = size_t{1} << 18;
+  bool Flush() {
+    const size_t n = used_;
+    used_ = 0;
+    return Check(std::fwrite(buffer_.data(), 1, n, f_) == n);
+  }
   bool Check(bool ok) {
     if (!ok) error = "write error";
     return ok;
@@ -89,6 +107,8 @@ class NetpbmSink : public RowSink {
   int channels_ = 3;
   bool drop_ = false;
   size_t rowBytes_ = 0;
+  std::vector<uint8_t> buffer_;  // used_ bytes waiting to go out
+  size_t used_ = 0;
   std::vector<uint8_t> line_;
 };
 
@@ -130,11 +150,14 @@ class PngSink : public RowSink {
       png_set_pHYs(png_, info_, perMetre(p.xDpi), perMetre(p.yDpi), PNG_RESOLUTION_METER);
     }
     png_write_info(png_, info_);
+    line_.resize(p.pixels == Pixels::kIndices ? (size_t(p.width) * size_t(p.bits) + 7) / 8
+                                              : size_t(p.width) * (p.pixels == Pixels::kRgba ? 4 : 3));
     return true;
   }
-  bool Row(const uint8_t* row) override {
+  uint8_t* Space() override { return line_.data(); }
+  bool Put() override {
     if (setjmp(png_jmpbuf(png_))) return false;
-    png_write_row(png_, const_cast<png_bytep>(row));
+    png_write_row(png_, line_.data());
     return true;
   }
   bool Finish() override {
@@ -156,6 +179,7 @@ class PngSink : public RowSink {
   std::FILE* f_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
+  std::vector<uint8_t> line_;  // the row being built
 };
 #endif
 
@@ -163,80 +187,47 @@ class PngSink : public RowSink {
 struct Host {
   Picture* picture = nullptr;
   RowSink* sink = nullptr;
-  std::vector<uint8_t> line;  // one output row
+  size_t rowBytes = 0;  // of one output row
+  std::unique_ptr<IndexedRgb> indexed;  // the palette's tables, for indices written out as colours
   int32_t rowsWritten = 0;
   enum class Mode { kWrite, kAlphaScan, kIgnore } mode = Mode::kWrite;
   bool sawAlpha = false;
   uint8_t firstAlpha = 0;
 };
 
-// 5-bit components to 8 bits, by repeating the high bits.
-inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
-
-void FillColour4(Picture* p) {
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t c[4] = {p->rgb[3 * i], p->rgb[3 * i + 1], p->rgb[3 * i + 2], 0};
-    std::memcpy(&p->colour4[i], c, 4);
-  }
-}
-
-// One delivered row in the output's form; out has one byte to spare.
-void ToOutput(const Picture& p, const uint8_t* __restrict row, uint8_t* __restrict out) {
+// One delivered row in the output's form.
+void ToOutput(const Host& host, const uint8_t* __restrict row, uint8_t* __restrict out) {
+  const Picture& p = *host.picture;
   const size_t w = static_cast<size_t>(p.width);
   if (p.pixels == Pixels::kIndices) {
-    std::memcpy(out, row, (w * static_cast<size_t>(p.bits) + 7) / 8);
+    std::memcpy(out, row, host.rowBytes);
     return;
   }
   switch (p.bits) {
-    case 8: {  // indices written out as colours
-      // Four-byte stores, each overwriting the spare byte of the one before;
-      // the line has one byte to spare after its last pixel.
-      for (size_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, &p.colour4[row[x]], 4);
+    case 1: case 4: case 8:
+      host.indexed->Expand(row, w, p.bits, out);
       break;
-    }
-    case 1: case 4: {
-      // Whole bytes first, each holding 8 / bits pixels, then the last one.
-      const unsigned bits = static_cast<unsigned>(p.bits), perByte = 8 / bits, mask = (1u << bits) - 1;
-      const size_t whole = w / perByte;
-      uint8_t* o = out;
-      for (size_t i = 0; i < whole; ++i) {
-        const unsigned byte = row[i];
-        for (unsigned k = perByte; k-- > 0; o += 3) std::memcpy(o, &p.colour4[(byte >> (k * bits)) & mask], 4);
-      }
-      for (size_t x = whole * perByte; x < w; ++x, o += 3) {
-        const unsigned shift = 8 - bits * (static_cast<unsigned>(x % perByte) + 1);
-        std::memcpy(o, p.rgb + 3 * ((row[x / perByte] >> shift) & mask), 3);
-      }
-      break;
-    }
     case 16:
-      for (size_t x = 0; x < w; ++x) {
-        const uint32_t v = row[2 * x] | (uint32_t{row[2 * x + 1]} << 8);
-        out[3 * x] = Expand5((v >> 10) & 31);
-        out[3 * x + 1] = Expand5((v >> 5) & 31);
-        out[3 * x + 2] = Expand5(v & 31);
-      }
+      Rgb555ToRgb(row, w, out);
       break;
     case 24:
       SwapRedBlue(row, w, out);
       break;
     default:
-      if (p.pixels == Pixels::kRgba) {
-        for (size_t x = 0; x < w; ++x) {
-          out[4 * x] = row[4 * x + 2];
-          out[4 * x + 1] = row[4 * x + 1];
-          out[4 * x + 2] = row[4 * x];
-          out[4 * x + 3] = row[4 * x + 3];
-        }
-      } else {
-        for (size_t x = 0; x < w; ++x) {
-          out[3 * x] = row[4 * x + 2];
-          out[3 * x + 1] = row[4 * x + 1];
-          out[3 * x + 2] = row[4 * x];
-        }
-      }
+      BgraToRgb(row, w, p.pixels == Pixels::kRgba, out);
       break;
   }
+}
+
+// Rows of zeros up to (not including) row index.
+bool ZeroRowsTo(Host& host, int32_t index) {
+  for (; host.rowsWritten < index; ++host.rowsWritten) {
+    uint8_t* out = host.sink->Space();
+    if (out == nullptr) return false;
+    std::memset(out, 0, host.rowBytes);
+    if (!host.sink->Put()) return false;
+  }
+  return true;
 }
 
 int32_t PICT_CDECL OnRow(ImageInfo*, BitmapRecord*, const uint8_t* row, uint32_t, int32_t index, int32_t,
@@ -251,13 +242,11 @@ int32_t PICT_CDECL OnRow(ImageInfo*, BitmapRecord*, const uint8_t* row, uint32_t
     return kPictOk;
   }
   // Rows arrive top down; any row the picture lacks stays zero.
-  if (host.rowsWritten < index) std::fill(host.line.begin(), host.line.end(), 0);
-  while (host.rowsWritten < index) {
-    if (!host.sink->Row(host.line.data())) return kStopWriteFailed;
-    ++host.rowsWritten;
-  }
-  ToOutput(p, row, host.line.data());
-  if (!host.sink->Row(host.line.data())) return kStopWriteFailed;
+  if (!ZeroRowsTo(host, index)) return kStopWriteFailed;
+  uint8_t* out = host.sink->Space();
+  if (out == nullptr) return kStopWriteFailed;
+  ToOutput(host, row, out);
+  if (!host.sink->Put()) return kStopWriteFailed;
   ++host.rowsWritten;
   return kPictOk;
 }
@@ -331,7 +320,6 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
     fetch.mode = Host::Mode::kIgnore;
     if (int32_t r = Load(in, &info, &fetch, &picture, true); r != kPictOk) return ConvertResult{r, ResultText(r)};
     picture.pixels = to == Format::kPng ? Pixels::kIndices : Pixels::kRgb;
-    FillColour4(&picture);
   } else if (picture.bits == 32 && to != Format::kPpm) {
     // PPM has no alpha to tell. A PNG header must say whether there is alpha before the first row, so
     // a first pass looks at the high-order bytes: only when they vary do
@@ -347,22 +335,29 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
 
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr) return ConvertResult{kPictErrOpenWrite, "cannot create '" + out + "'"};
-  // Rows go out in large writes rather than one system call per row.
-  std::vector<char> outBuffer(size_t{1} << 20);
-  std::setvbuf(f, outBuffer.data(), _IOFBF, outBuffer.size());
+  // Rows go out in large writes rather than one system call per row: the
+  // PPM and PAM writer gathers them itself, libpng through the stream.
+  std::vector<char> outBuffer;
   std::unique_ptr<RowSink> sink;
 #ifdef PICT_HAVE_PNG
-  if (to == Format::kPng) sink = std::make_unique<PngSink>(f);
+  if (to == Format::kPng) {
+    outBuffer.resize(size_t{1} << 20);
+    std::setvbuf(f, outBuffer.data(), _IOFBF, outBuffer.size());
+    sink = std::make_unique<PngSink>(f);
+  }
 #endif
-  if (!sink) sink = std::make_unique<NetpbmSink>(f, to == Format::kPam);
+  if (!sink) {
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    sink = std::make_unique<NetpbmSink>(f, to == Format::kPam);
+  }
 
   Host host;
   host.picture = &picture;
   host.sink = sink.get();
   const size_t channels = picture.pixels == Pixels::kRgba ? 4 : 3;
-  host.line.assign((picture.pixels == Pixels::kIndices ? (size_t(picture.width) * size_t(picture.bits) + 7) / 8
-                                                       : size_t(picture.width) * channels) + 1,
-                   0);  // one byte to spare for the 4-byte stores of ToOutput
+  host.rowBytes = picture.pixels == Pixels::kIndices ? (size_t(picture.width) * size_t(picture.bits) + 7) / 8
+                                                     : size_t(picture.width) * channels;
+  if (indexed && picture.pixels == Pixels::kRgb) host.indexed = std::make_unique<IndexedRgb>(picture.rgb);
   ConvertResult result;
   if (!sink->Begin(picture)) {
     result = ConvertResult{kPictErrShortWrite, "cannot write '" + out + "': " + sink->error};
@@ -370,12 +365,7 @@ ConvertResult ConvertRasterPict(const std::string& in, const std::string& out, F
     int32_t r = Load(in, &info, &host, nullptr, false);
     if (r == kPictOk) {
       // A picture that ends early leaves its last rows zero.
-      std::fill(host.line.begin(), host.line.end(), 0);
-      while (r == kPictOk && host.rowsWritten < picture.height) {
-        if (!sink->Row(host.line.data())) r = kStopWriteFailed;
-        ++host.rowsWritten;
-      }
-      if (r == kPictOk && !sink->Finish()) r = kStopWriteFailed;
+      if (!ZeroRowsTo(host, picture.height) || !sink->Finish()) r = kStopWriteFailed;
     }
     if (r == kStopWriteFailed) {
       result = ConvertResult{kPictErrShortWrite, "cannot write '" + out + "': " + sink->error};
