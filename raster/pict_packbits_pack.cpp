@@ -125,16 +125,20 @@ uint8_t* PutShortLiterals(const uint8_t* p, int32_t n, uint8_t* out) {
 }  // namespace
 
 int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination, bool wordCount) {
+  return PictPackRowInto(source, length, destination, 4 * length, wordCount);
+}
+
+int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destination, int32_t capacity,
+                        bool wordCount) {
   const bool word = wordCount || length > kPictByteCountMax;
   uint8_t* const start = destination + (word ? 2 : 1);
-  uint8_t* const end = destination + 4 * length;
+  uint8_t* const end = destination + capacity;
   uint8_t* out = start;
   int32_t literals = 0;  // first byte not yet written
   // The literals before j.
   auto flush = [&](int32_t j) {
     const int32_t n = j - literals;
-    // The wide copy stays inside the row and inside the 4 * length the
-    // destination holds (the packed bytes so far are at most 2 * j + 2).
+    // The wide copy stays inside the row and inside the destination.
     if (n <= 16 && literals + 16 <= length && out + 17 <= end) {
       out = PutShortLiterals(source + literals, n, out);
     } else {
