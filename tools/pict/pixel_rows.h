@@ -90,13 +90,13 @@ inline void SwapRedBlue(const uint8_t* __restrict in, size_t width, uint8_t* __r
 struct IndexedRgb {
   uint8_t byte1[256][24];  // a byte of eight 1-bit indices, first pixel in the high bit
   uint8_t byte4[256][8];   // a byte of two 4-bit indices: six bytes and two to spare
-  uint8_t colour4[256][4];  // red, green, blue, 0
+  uint32_t colour4[256];    // red, green, blue, 0 in memory order
 
   // rgb: 256 entries of red, green, blue.
   explicit IndexedRgb(const uint8_t* rgb) {
     for (int i = 0; i < 256; ++i) {
-      std::memcpy(colour4[i], rgb + 3 * i, 3);
-      colour4[i][3] = 0;
+      const uint8_t c[4] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
+      std::memcpy(&colour4[i], c, 4);
       for (int k = 0; k < 8; ++k) std::memcpy(byte1[i] + 3 * k, rgb + 3 * ((i >> (7 - k)) & 1), 3);
       std::memcpy(byte4[i], rgb + 3 * (i >> 4), 3);
       std::memcpy(byte4[i] + 3, rgb + 3 * (i & 15), 3);
@@ -109,8 +109,22 @@ struct IndexedRgb {
   void Expand(const uint8_t* __restrict row, size_t width, int bits, uint8_t* __restrict out) const {
     if (bits == 8) {
       if (width == 0) return;
-      for (size_t x = 0; x + 1 < width; ++x) std::memcpy(out + 3 * x, colour4[row[x]], 4);
-      std::memcpy(out + 3 * (width - 1), colour4[row[width - 1]], 3);
+      size_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // Eight indices in one load, two colours in each 8-byte store, while
+      // a pixel follows to take the spare bytes.
+      for (; width >= 9 && x <= width - 9; x += 8) {
+        uint64_t indices;
+        std::memcpy(&indices, row + x, 8);
+        for (unsigned k = 0; k < 8; k += 2) {
+          const uint64_t pair = colour4[(indices >> (8 * k)) & 0xFF] |
+                                uint64_t{colour4[(indices >> (8 * k + 8)) & 0xFF]} << 24;
+          std::memcpy(out + 3 * (x + k), &pair, 8);
+        }
+      }
+#endif
+      for (; x + 1 < width; ++x) std::memcpy(out + 3 * x, &colour4[row[x]], 4);
+      std::memcpy(out + 3 * x, &colour4[row[x]], 3);
       return;
     }
     const size_t perByte = bits == 1 ? 8 : 2, pixelBytes = 3 * perByte;
@@ -122,8 +136,16 @@ struct IndexedRgb {
     }
     // The last whole byte would store past the row: it goes with the rest.
     const size_t stored = whole > 0 && rest == 0 ? whole - 1 : whole;
-    for (size_t i = 0; i < stored; ++i) std::memcpy(out + 6 * i, byte4[row[i]], 8);
-    for (size_t i = stored; i * perByte < width; ++i)
+    size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; stored >= 8 && i <= stored - 8; i += 8) {  // eight bytes of indices in one load
+      uint64_t indices;
+      std::memcpy(&indices, row + i, 8);
+      for (unsigned k = 0; k < 8; ++k) std::memcpy(out + 6 * (i + k), byte4[(indices >> (8 * k)) & 0xFF], 8);
+    }
+#endif
+    for (; i < stored; ++i) std::memcpy(out + 6 * i, byte4[row[i]], 8);
+    for (; i * perByte < width; ++i)
       std::memcpy(out + pixelBytes * i, byte4[row[i]], 3 * std::min<size_t>(perByte, width - i * perByte));
   }
 };
