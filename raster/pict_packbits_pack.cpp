@@ -25,47 +25,57 @@ uint64_t Load8(const uint8_t* p) {
   return v;
 }
 
-bool TripleAt(const uint8_t* s, int32_t j) { return s[j] == s[j + 1] && s[j + 1] == s[j + 2]; }
-
 // 0x80 in each byte of t that is zero, 0 in every other byte.
-uint64_t ZeroBytes(uint64_t t) { return ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs); }
+[[maybe_unused]] uint64_t ZeroBytes(uint64_t t) { return ~(((t & ~kHighs) + ~kHighs) | t | ~kHighs); }
+
+#if defined(__GNUC__)
+// The lowest set bit of a nonzero v.
+int32_t LowestBit(uint64_t v) { return __builtin_ctzll(v); }
+#else
+int32_t LowestBit(uint64_t v) {
+  int32_t n = 0;
+  for (; (v & 1) == 0; v >>= 1) ++n;
+  return n;
+}
+#endif
 
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kFastScan = true;
 // Index, in memory order, of the first nonzero byte of a nonzero t.
-int32_t FirstNonZeroByte(uint64_t t) { return __builtin_ctzll(t) >> 3; }
+int32_t FirstNonZeroByte(uint64_t t) { return LowestBit(t) >> 3; }
 #else
 constexpr bool kFastScan = false;
 int32_t FirstNonZeroByte(uint64_t) { return 0; }
 #endif
 
-// The first j' >= j where three equal bytes begin, or length.
-int32_t FindTriple(const uint8_t* s, int32_t j, int32_t length) {
+// Bit i set where bytes p + i and p + i + 1 are equal, for the 64 pairs
+// from p; pairs that reach past the row's end count as unequal.
+uint64_t Pairs(const uint8_t* s, int32_t p, int32_t length) {
+  const int32_t n = length - 1 - p < 64 ? length - 1 - p : 64;  // pairs inside the row
+  uint64_t bits = 0;
+  int32_t i = 0;
 #if defined(__SSE2__)
-  // Sixteen positions at a time: bit i of the mask is set where bytes
-  // j + i, j + i + 1 and j + i + 2 are equal.
-  for (; j + 18 <= length; j += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 1));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j + 2));
-    const int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, y), _mm_cmpeq_epi8(y, z)));
-    if (mask != 0) return j + __builtin_ctz(static_cast<unsigned>(mask));
+  auto sixteen = [&](int32_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + at));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + at + 1));
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))};
+  };
+  if (n == 64) return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
+  for (; i + 16 <= n; i += 16) {
+    bits |= sixteen(i) << i;
   }
-#endif
-  // Eight positions at a time: a byte of t is zero where bytes j', j'+1 and
-  // j'+2 are equal.
-  for (; j + 10 <= length; j += 8) {
-    const uint64_t x = Load8(s + j), y = Load8(s + j + 1), z = Load8(s + j + 2);
-    const uint64_t zeros = ZeroBytes((x ^ y) | (y ^ z));
-    if (zeros != 0) {
-      if (kFastScan) return j + FirstNonZeroByte(zeros);
-      break;
+#else
+  if (kFastScan) {
+    for (; i + 8 <= n; i += 8) {
+      // 1 in each byte whose pair is equal; the multiply gathers byte k's
+      // bit to bit 56 + k.
+      const uint64_t equal = ZeroBytes(Load8(s + p + i) ^ Load8(s + p + i + 1)) >> 7;
+      bits |= (equal * 0x0102040810204080ull) >> 56 << i;
     }
   }
-  for (; j + 2 < length; ++j) {
-    if (TripleAt(s, j)) return j;
-  }
-  return length;
+#endif
+  for (; i < n; ++i) bits |= uint64_t{s[p + i] == s[p + i + 1]} << i;
+  return bits;
 }
 
 // Length of the run of b that starts at j (three bytes are known equal),
@@ -117,29 +127,57 @@ uint8_t* PutShortLiterals(const uint8_t* p, int32_t n, uint8_t* out) {
 int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination, bool wordCount) {
   const bool word = wordCount || length > kPictByteCountMax;
   uint8_t* const start = destination + (word ? 2 : 1);
+  uint8_t* const end = destination + 4 * length;
   uint8_t* out = start;
   int32_t literals = 0;  // first byte not yet written
-  int32_t j = 0;
-  while (j < length) {
-    j = FindTriple(source, j, length);
+  // The literals before j.
+  auto flush = [&](int32_t j) {
     const int32_t n = j - literals;
     // The wide copy stays inside the row and inside the 4 * length the
     // destination holds (the packed bytes so far are at most 2 * j + 2).
-    if (n <= 16 && literals + 16 <= length && out + 17 <= destination + 4 * length) {
+    if (n <= 16 && literals + 16 <= length && out + 17 <= end) {
       out = PutShortLiterals(source + literals, n, out);
     } else {
       out = PutLiterals(source + literals, n, out);
     }
-    if (j >= length) break;
-    const uint8_t b = source[j];
-    const int32_t limit = length - j < kMaxRun ? length - j : kMaxRun;
-    const int32_t k = RunLength(source, j, limit, b);
+  };
+  auto repeat = [&](int32_t j, int32_t k) {
     out[0] = static_cast<uint8_t>(257 - k);  // -(k - 1) as a signed byte
-    out[1] = b;
+    out[1] = source[j];
     out += 2;
-    j += k;
-    literals = j;
+    literals = j + k;
+  };
+  // Groups are found in a word of equal-neighbour bits, 64 bytes at a
+  // time: three equal bytes begin where two neighbouring bits are set, and
+  // a run is one byte longer than its stretch of set bits.
+  int32_t p = 0;  // no three equal bytes begin in [literals, p)
+  while (p < length) {
+    const uint64_t pairs = Pairs(source, p, length);
+    const bool last = length - p <= 64;  // pairs covers the rest of the row
+    const uint64_t triples = pairs & (pairs >> 1);  // offset 63 is left to the next word
+    int32_t i = 0;  // offsets below i are done
+    for (;;) {
+      const uint64_t t = i < 64 ? triples >> i : 0;
+      if (t == 0) {
+        p = last ? length : p + (i > 63 ? i : 63);
+        break;
+      }
+      const int32_t q = i + LowestBit(t);
+      const int32_t j = p + q;
+      flush(j);
+      const uint64_t from = pairs >> q;
+      if (from == ~uint64_t{0} >> q) {  // the run may go on past this word
+        const int32_t limit = length - j < kMaxRun ? length - j : kMaxRun;
+        repeat(j, RunLength(source, j, limit, source[j]));
+        p = literals;
+        break;
+      }
+      const int32_t k = LowestBit(~from) + 1;  // at most 64, below the longest run
+      repeat(j, k);
+      i = q + k;
+    }
   }
+  flush(length);
   const int32_t packed = static_cast<int32_t>(out - start);
   if (word) {
     destination[0] = static_cast<uint8_t>(packed >> 8);

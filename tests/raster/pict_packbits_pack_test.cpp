@@ -165,6 +165,28 @@ TEST(PackRow, SameGroupsAsThePlainRule) {
   }
 }
 
+// Long runs and long literal stretches, starting anywhere: the packer
+// looks at 64 bytes at a time, so runs and literals that cross those
+// stretches, or pass 128 and 127 bytes, must still give the plain groups.
+TEST(PackRow, LongRunsAndLiteralsGiveThePlainGroups) {
+  std::mt19937 rng(23);
+  for (int n = 0; n < 400; ++n) {
+    Bytes in;
+    const size_t len = 1 + rng() % 3000;
+    uint8_t v = 0;
+    while (in.size() < len) {
+      const size_t piece = 1 + rng() % (rng() % 2 != 0 ? 300 : 20);
+      if (rng() % 2 != 0) {  // a run
+        in.insert(in.end(), piece, ++v);
+      } else {  // literals: no three equal in a row
+        for (size_t i = 0; i < piece; ++i) in.push_back(static_cast<uint8_t>(v += 1 + rng() % 3 * (i % 2)));
+      }
+    }
+    in.resize(len);
+    ASSERT_EQ(Pack(in), PlainPack(in)) << "row " << n << ", length " << len;
+  }
+}
+
 // Alternating pairs cost the most per byte; short literal stretches use
 // the wide copy. Neither may touch the destination past 4 * length.
 TEST(PackRow, StaysWithinBounds) {

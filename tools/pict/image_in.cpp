@@ -425,34 +425,56 @@ struct ImageHost {
 
 uint32_t Key(const Colour& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
 
-// Colour to palette index for at most 256 colours: open addressing in a
-// table four times that size, so that a lookup is a multiply and a probe or
-// two.
+// Colour to palette index for at most 256 colours: a table of 256-entry
+// blocks, one per red-green pair in use, reached through a table of all
+// such pairs, whose unused pairs lead to an empty block. A lookup is two
+// loads, with no search and no branch; the tables stay small (at most 258
+// blocks).
 class ColourIndex {
  public:
-  ColourIndex() { keys_.fill(kEmpty); }
-  // The index of the colour, or -1 when it is new and the table holds limit.
-  int Find(uint32_t key, size_t limit, std::vector<Colour>* palette) {
-    size_t i = (key * 2654435761u) >> (32 - kBits);
-    for (;; i = (i + 1) & (kSlots - 1)) {
-      if (keys_[i] == kEmpty) break;
-      if (keys_[i] == key) return indices_[i];
+  // The index of a colour already seen, else -1.
+  int Find(uint32_t key) const { return int{entries_[size_t{blockOf_[key >> 8]} * 256 + (key & 0xFF)]} - 1; }
+
+  // Indices of red, green, blue pixels from x on, as long as their colours
+  // have been seen: where it stopped, w or a pixel of a new colour.
+  size_t FindRun(const uint8_t* rgb, size_t x, size_t w, uint8_t* out) const {
+    const uint16_t* const blockOf = blockOf_.data();  // locals: the stores to out may alias members
+    const uint16_t* const entries = entries_.data();
+    for (; x < w; ++x) {
+      const uint8_t* const p = rgb + 3 * x;
+      const uint32_t entry = entries[size_t{blockOf[uint32_t{p[0]} << 8 | p[1]]} * 256 + p[2]];
+      if (entry == 0) break;
+      out[x] = static_cast<uint8_t>(entry - 1);
     }
+    return x;
+  }
+
+  // Adds a colour not seen yet: its index, or -1 when the palette already
+  // holds limit colours.
+  int Add(uint32_t key, size_t limit, std::vector<Colour>* palette) {
     if (palette->size() == limit) return -1;
-    keys_[i] = key;
-    indices_[i] = static_cast<uint8_t>(palette->size());
+    uint16_t& block = blockOf_[key >> 8];
+    if (block == 0) {
+      block = static_cast<uint16_t>(entries_.size() / 256);
+      entries_.resize(entries_.size() + 256, 0);
+    }
+    const int index = static_cast<int>(palette->size());
+    entries_[size_t{block} * 256 + (key & 0xFF)] = static_cast<uint16_t>(index + 1);
     palette->push_back(Colour{static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
                               static_cast<uint8_t>(key)});
-    return indices_[i];
+    return index;
   }
 
  private:
-  static constexpr int kBits = 10;
-  static constexpr size_t kSlots = size_t{1} << kBits;
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // keys have 24 bits
-  std::array<uint32_t, kSlots> keys_;
-  std::array<uint8_t, kSlots> indices_{};
+  std::vector<uint16_t> blockOf_ = std::vector<uint16_t>(size_t{1} << 16, 0);  // 0: the empty block
+  std::vector<uint16_t> entries_ = std::vector<uint16_t>(256, 0);  // palette index + 1, 0: not seen
 };
+
+bool TooManyColours(size_t limit, int depth, std::string* error) {
+  *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
+           std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
+  return false;
+}
 
 // Reads the whole image and turns it into indices of at most 2^depth
 // colours, in order of first appearance; false (with the reason) when it
@@ -465,27 +487,21 @@ bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* er
   for (int y = 0; y < src.height; ++y) {
     const uint8_t* const row = src.NextRow(error);
     if (row == nullptr) return false;
-    uint8_t* out = host->indexImage.data() + w * static_cast<size_t>(y);
-    uint32_t lastKey = 0xFFFFFFFFu;
-    int last = 0;
+    uint8_t* const out = host->indexImage.data() + w * static_cast<size_t>(y);
+    if (!src.indexed) {
+      for (size_t x = index.FindRun(row, 0, w, out); x < w; x = index.FindRun(row, x, w, out)) {
+        const uint32_t key = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
+        if (index.Add(key, limit, &host->palette) < 0) return TooManyColours(limit, depth, error);
+      }
+      continue;
+    }
     for (size_t x = 0; x < w; ++x) {
       Colour c;
-      if (src.indexed) {
-        if (row[x] < src.palette.size()) c = src.palette[row[x]];
-      } else {
-        c = Colour{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-      }
+      if (row[x] < src.palette.size()) c = src.palette[row[x]];
       const uint32_t key = Key(c);
-      if (key != lastKey) {  // neighbours often share a colour
-        last = index.Find(key, limit, &host->palette);
-        if (last < 0) {
-          *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
-                   std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
-          return false;
-        }
-        lastKey = key;
-      }
-      out[x] = static_cast<uint8_t>(last);
+      int i = index.Find(key);
+      if (i < 0 && (i = index.Add(key, limit, &host->palette)) < 0) return TooManyColours(limit, depth, error);
+      out[x] = static_cast<uint8_t>(i);
     }
   }
   if (host->palette.empty()) host->palette.push_back(Colour{});
