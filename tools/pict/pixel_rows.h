@@ -91,12 +91,14 @@ struct IndexedRgb {
   uint8_t byte1[256][24];  // a byte of eight 1-bit indices, first pixel in the high bit
   uint8_t byte4[256][8];   // a byte of two 4-bit indices: six bytes and two to spare
   uint32_t colour4[256];    // red, green, blue, 0 in memory order
+  uint64_t second[256];     // the same three bytes at bytes 3 to 5 in memory order (little-endian hosts)
 
   // rgb: 256 entries of red, green, blue.
   explicit IndexedRgb(const uint8_t* rgb) {
     for (int i = 0; i < 256; ++i) {
       const uint8_t c[4] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
       std::memcpy(&colour4[i], c, 4);
+      second[i] = uint64_t{colour4[i]} << 24;
       for (int k = 0; k < 8; ++k) std::memcpy(byte1[i] + 3 * k, rgb + 3 * ((i >> (7 - k)) & 1), 3);
       std::memcpy(byte4[i], rgb + 3 * (i >> 4), 3);
       std::memcpy(byte4[i] + 3, rgb + 3 * (i & 15), 3);
@@ -111,15 +113,18 @@ struct IndexedRgb {
       if (width == 0) return;
       size_t x = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      // Eight indices in one load, two colours in each 8-byte store, while
+      // Four indices in one load, two colours in each 8-byte store, while
       // a pixel follows to take the spare bytes.
+      const uint32_t* __restrict first = colour4;
+      const uint64_t* __restrict next = second;
       for (; width >= 9 && x <= width - 9; x += 8) {
-        uint64_t indices;
-        std::memcpy(&indices, row + x, 8);
-        for (unsigned k = 0; k < 8; k += 2) {
-          const uint64_t pair = colour4[(indices >> (8 * k)) & 0xFF] |
-                                uint64_t{colour4[(indices >> (8 * k + 8)) & 0xFF]} << 24;
-          std::memcpy(out + 3 * (x + k), &pair, 8);
+        for (size_t k = 0; k < 8; k += 4) {
+          uint32_t indices;
+          std::memcpy(&indices, row + x + k, 4);
+          const uint64_t pair0 = first[indices & 0xFF] | next[(indices >> 8) & 0xFF];
+          const uint64_t pair1 = first[(indices >> 16) & 0xFF] | next[indices >> 24];
+          std::memcpy(out + 3 * (x + k), &pair0, 8);
+          std::memcpy(out + 3 * (x + k) + 6, &pair1, 8);
         }
       }
 #endif
