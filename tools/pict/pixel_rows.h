@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "pict_pixel_pack.h"
+
 namespace pict_tool {
 
 // Byte masks with a period of three: byte o of kSwapMasks[p] is 0xFF when
@@ -185,16 +187,6 @@ struct Rgb555Tables {
 };
 inline constexpr Rgb555Tables kRgb555{};
 
-#if defined(__SSE2__)
-// Four pixels in the 32-bit lanes of v (first three bytes in memory each, the
-// fourth 0) to twelve bytes at out; fourteen are stored, the last two 0.
-inline void StoreFourPixels(uint8_t* out, __m128i v) {
-  const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
-  const __m128i six = _mm_or_si128(_mm_and_si128(v, first), _mm_srli_epi64(_mm_andnot_si128(first, v), 8));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), six);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(six, six));
-}
-#endif
 
 }  // namespace detail
 
@@ -213,8 +205,8 @@ inline void Rgb555ToRgb(const uint8_t* __restrict row, size_t width, uint8_t* __
     const __m128i g = expand(_mm_and_si128(_mm_srli_epi16(v, 5), five));
     const __m128i b = expand(_mm_and_si128(v, five));
     const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
-    detail::StoreFourPixels(out + 3 * x, _mm_unpacklo_epi16(rg, b));
-    detail::StoreFourPixels(out + 3 * x + 12, _mm_unpackhi_epi16(rg, b));
+    PictStoreFourPixels(out + 3 * x, _mm_unpacklo_epi16(rg, b));
+    PictStoreFourPixels(out + 3 * x + 12, _mm_unpackhi_epi16(rg, b));
   }
 #endif
   if (x >= width) return;
@@ -246,7 +238,7 @@ inline void BgraToRgb(const uint8_t* __restrict row, size_t width, bool keepAlph
     }
   } else {
     for (; width >= 5 && x <= width - 5; x += 4)
-      detail::StoreFourPixels(out + 3 * x, swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x))));
+      PictStoreFourPixels(out + 3 * x, swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x))));
   }
 #endif
   const size_t step = keepAlpha ? 4 : 3;
