@@ -20,15 +20,15 @@ using pict_test::Bytes;
 constexpr int kWidth = 2048, kHeight = 1024;
 
 // A row like a scanned picture: stretches of one value (runs) between
-// stretches of slowly varying values (literals), lengths 1 to 48.
-Bytes PhotoRow(size_t n, uint32_t seed) {
+// stretches of slowly varying values (literals), lengths 1 to longest.
+Bytes PhotoRow(size_t n, uint32_t seed, size_t longest = 48) {
   Bytes row(n);
   uint32_t s = seed * 2654435761u + 1;
   auto next = [&] { return s = s * 1103515245u + 12345u, s >> 8; };
   size_t i = 0;
   uint8_t v = uint8_t(next());
   while (i < n) {
-    const size_t len = std::min<size_t>(1 + next() % 48, n - i);
+    const size_t len = std::min<size_t>(1 + next() % longest, n - i);
     const bool run = next() % 2 == 0;
     for (size_t k = 0; k < len; ++k, ++i) {
       if (!run) v = uint8_t(v + next() % 7 - 3);
@@ -121,10 +121,13 @@ void BM_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_Load)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
+// Argument: the longest stretch; 48 as in scans, 300 for groups of every
+// length up to the longest PackBits allows (gradients and noise).
 void BM_UnpackRow(benchmark::State& state) {
   const size_t n = 3 * kWidth;
   std::vector<Bytes> packed;
-  for (int y = 0; y < 64; ++y) packed.push_back(pict_test::PackBits(PhotoRow(n, uint32_t(y))));
+  for (int y = 0; y < 64; ++y)
+    packed.push_back(pict_test::PackBits(PhotoRow(n, uint32_t(y), size_t(state.range(0)))));
   Bytes out(n);
   size_t k = 0;
   for (auto _ : state) {
@@ -134,7 +137,7 @@ void BM_UnpackRow(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
-BENCHMARK(BM_UnpackRow);
+BENCHMARK(BM_UnpackRow)->Arg(48)->Arg(300);
 
 }  // namespace
 

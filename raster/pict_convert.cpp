@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "pict_pixel_pack.h"
 
 size_t PictOutputRowBytes(int32_t width, int32_t bitsPerPixel) {
   const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
@@ -51,15 +49,6 @@ void Word16(const uint8_t* row, size_t n, uint8_t* out) {
 inline uint8_t Expand5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
 #if defined(__SSE2__)
-// Four pixels in the 32-bit lanes of v (the fourth byte of each 0) to twelve
-// bytes at out; fourteen are stored, the last two 0.
-inline void StoreFourPixels(uint8_t* out, __m128i v) {
-  const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
-  const __m128i six = _mm_or_si128(_mm_and_si128(v, first), _mm_srli_epi64(_mm_andnot_si128(first, v), 8));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), six);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(six, six));
-}
-
 // Sixteen pixels at a time: the planes interleave by unpacking, blue with
 // green and red with alpha (or 0) into byte pairs, then the pairs into
 // 4-byte pixels. Returns the pixels done; 3-byte pixels stop while a pixel
@@ -81,7 +70,7 @@ size_t FromPlanesSse2(const uint8_t* a, const uint8_t* r, const uint8_t* g, cons
       if (step == 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * (i + 4 * size_t(k))), p[k]);
       else
-        StoreFourPixels(out + 3 * (i + 4 * size_t(k)), p[k]);
+        PictStoreFourPixels(out + 3 * (i + 4 * size_t(k)), p[k]);
     }
   }
   return i;

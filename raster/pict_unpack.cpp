@@ -31,7 +31,10 @@ inline void CopyGroup(uint8_t* out, size_t outRoom, const uint8_t* in, size_t in
 // n is even.
 inline void FillPieces(uint8_t* out, size_t outRoom, const uint8_t* pattern, size_t n) {
   if (n <= kPiece) {
-    std::memcpy(out, pattern, outRoom >= kPiece ? kPiece : n);
+    if (outRoom >= kPiece)
+      std::memcpy(out, pattern, kPiece);
+    else
+      std::memcpy(out, pattern, n);
     return;
   }
   for (size_t k = 0; k < n - kPiece; k += kPiece) std::memcpy(out + k, pattern, kPiece);

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "pict_pixel_pack.h"
+
 namespace pict_tool {
 
 // Byte masks with a period of three: byte o of kSwapMasks[p] is 0xFF when
@@ -90,13 +92,15 @@ inline void SwapRedBlue(const uint8_t* __restrict in, size_t width, uint8_t* __r
 struct IndexedRgb {
   uint8_t byte1[256][24];  // a byte of eight 1-bit indices, first pixel in the high bit
   uint8_t byte4[256][8];   // a byte of two 4-bit indices: six bytes and two to spare
-  uint8_t colour4[256][4];  // red, green, blue, 0
+  uint32_t colour4[256];    // red, green, blue, 0 in memory order
+  uint64_t second[256];     // the same three bytes at bytes 3 to 5 in memory order (little-endian hosts)
 
   // rgb: 256 entries of red, green, blue.
   explicit IndexedRgb(const uint8_t* rgb) {
     for (int i = 0; i < 256; ++i) {
-      std::memcpy(colour4[i], rgb + 3 * i, 3);
-      colour4[i][3] = 0;
+      const uint8_t c[4] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
+      std::memcpy(&colour4[i], c, 4);
+      second[i] = uint64_t{colour4[i]} << 24;
       for (int k = 0; k < 8; ++k) std::memcpy(byte1[i] + 3 * k, rgb + 3 * ((i >> (7 - k)) & 1), 3);
       std::memcpy(byte4[i], rgb + 3 * (i >> 4), 3);
       std::memcpy(byte4[i] + 3, rgb + 3 * (i & 15), 3);
@@ -109,8 +113,25 @@ struct IndexedRgb {
   void Expand(const uint8_t* __restrict row, size_t width, int bits, uint8_t* __restrict out) const {
     if (bits == 8) {
       if (width == 0) return;
-      for (size_t x = 0; x + 1 < width; ++x) std::memcpy(out + 3 * x, colour4[row[x]], 4);
-      std::memcpy(out + 3 * (width - 1), colour4[row[width - 1]], 3);
+      size_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      // Four indices in one load, two colours in each 8-byte store, while
+      // a pixel follows to take the spare bytes.
+      const uint32_t* __restrict first = colour4;
+      const uint64_t* __restrict next = second;
+      for (; width >= 9 && x <= width - 9; x += 8) {
+        for (size_t k = 0; k < 8; k += 4) {
+          uint32_t indices;
+          std::memcpy(&indices, row + x + k, 4);
+          const uint64_t pair0 = first[indices & 0xFF] | next[(indices >> 8) & 0xFF];
+          const uint64_t pair1 = first[(indices >> 16) & 0xFF] | next[indices >> 24];
+          std::memcpy(out + 3 * (x + k), &pair0, 8);
+          std::memcpy(out + 3 * (x + k) + 6, &pair1, 8);
+        }
+      }
+#endif
+      for (; x + 1 < width; ++x) std::memcpy(out + 3 * x, &colour4[row[x]], 4);
+      std::memcpy(out + 3 * x, &colour4[row[x]], 3);
       return;
     }
     const size_t perByte = bits == 1 ? 8 : 2, pixelBytes = 3 * perByte;
@@ -122,8 +143,16 @@ struct IndexedRgb {
     }
     // The last whole byte would store past the row: it goes with the rest.
     const size_t stored = whole > 0 && rest == 0 ? whole - 1 : whole;
-    for (size_t i = 0; i < stored; ++i) std::memcpy(out + 6 * i, byte4[row[i]], 8);
-    for (size_t i = stored; i * perByte < width; ++i)
+    size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; stored >= 8 && i <= stored - 8; i += 8) {  // eight bytes of indices in one load
+      uint64_t indices;
+      std::memcpy(&indices, row + i, 8);
+      for (unsigned k = 0; k < 8; ++k) std::memcpy(out + 6 * (i + k), byte4[(indices >> (8 * k)) & 0xFF], 8);
+    }
+#endif
+    for (; i < stored; ++i) std::memcpy(out + 6 * i, byte4[row[i]], 8);
+    for (; i * perByte < width; ++i)
       std::memcpy(out + pixelBytes * i, byte4[row[i]], 3 * std::min<size_t>(perByte, width - i * perByte));
   }
 };
@@ -158,16 +187,6 @@ struct Rgb555Tables {
 };
 inline constexpr Rgb555Tables kRgb555{};
 
-#if defined(__SSE2__)
-// Four pixels in the 32-bit lanes of v (first three bytes in memory each, the
-// fourth 0) to twelve bytes at out; fourteen are stored, the last two 0.
-inline void StoreFourPixels(uint8_t* out, __m128i v) {
-  const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
-  const __m128i six = _mm_or_si128(_mm_and_si128(v, first), _mm_srli_epi64(_mm_andnot_si128(first, v), 8));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), six);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(six, six));
-}
-#endif
 
 }  // namespace detail
 
@@ -186,8 +205,8 @@ inline void Rgb555ToRgb(const uint8_t* __restrict row, size_t width, uint8_t* __
     const __m128i g = expand(_mm_and_si128(_mm_srli_epi16(v, 5), five));
     const __m128i b = expand(_mm_and_si128(v, five));
     const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
-    detail::StoreFourPixels(out + 3 * x, _mm_unpacklo_epi16(rg, b));
-    detail::StoreFourPixels(out + 3 * x + 12, _mm_unpackhi_epi16(rg, b));
+    PictStoreFourPixels(out + 3 * x, _mm_unpacklo_epi16(rg, b));
+    PictStoreFourPixels(out + 3 * x + 12, _mm_unpackhi_epi16(rg, b));
   }
 #endif
   if (x >= width) return;
@@ -219,7 +238,7 @@ inline void BgraToRgb(const uint8_t* __restrict row, size_t width, bool keepAlph
     }
   } else {
     for (; width >= 5 && x <= width - 5; x += 4)
-      detail::StoreFourPixels(out + 3 * x, swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x))));
+      PictStoreFourPixels(out + 3 * x, swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x))));
   }
 #endif
   const size_t step = keepAlpha ? 4 : 3;
