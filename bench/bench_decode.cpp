@@ -1,6 +1,7 @@
 // Decoder speed: fltLoad of a large synthetic picture of each depth from an
-// in-memory file, rows handed to a callback that only touches them; and
-// PackBits unpacking on its own. Figures are bytes of unpacked rows per
+// in-memory file, rows handed to a callback that only touches them; PackBits
+// unpacking on its own; and the tool's conversion of delivered rows to PPM
+// rows. Figures are bytes of unpacked (or, for the tool, output) rows per
 // second.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "pict_builder.h"
 #include "pict_records.h"
 #include "pict_unpack.h"
+#include "pixel_rows.h"
 
 namespace {
 
@@ -138,6 +140,28 @@ void BM_UnpackRow(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 BENCHMARK(BM_UnpackRow)->Arg(48)->Arg(300);
+
+// Argument: the depth of the delivered rows, each 4000 random pixels.
+void BM_OutputRow(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  const size_t w = 4000;
+  Bytes in(w * 4), out(w * 3), palette(256 * 3);
+  uint32_t s = 1;
+  for (auto& b : in) b = uint8_t((s = s * 1103515245u + 12345u) >> 16);
+  for (auto& b : palette) b = uint8_t((s = s * 1103515245u + 12345u) >> 16);
+  const pict_tool::IndexedRgb indexed(palette.data());
+  for (auto _ : state) {
+    switch (depth) {
+      case 1: case 4: case 8: indexed.Expand(in.data(), w, depth, out.data()); break;
+      case 16: pict_tool::Rgb555ToRgb(in.data(), w, out.data()); break;
+      case 24: pict_tool::SwapRedBlue(in.data(), w, out.data()); break;
+      default: pict_tool::BgraToRgb(in.data(), w, false, out.data()); break;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(BM_OutputRow)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32);
 
 }  // namespace
 
