@@ -125,16 +125,20 @@ uint8_t* PutShortLiterals(const uint8_t* p, int32_t n, uint8_t* out) {
 }  // namespace
 
 int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination, bool wordCount) {
+  return PictPackRowInto(source, length, destination, 4 * length, wordCount);
+}
+
+int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destination, int32_t capacity,
+                        bool wordCount) {
   const bool word = wordCount || length > kPictByteCountMax;
   uint8_t* const start = destination + (word ? 2 : 1);
-  uint8_t* const end = destination + 4 * length;
+  uint8_t* const end = destination + capacity;
   uint8_t* out = start;
   int32_t literals = 0;  // first byte not yet written
   // The literals before j.
   auto flush = [&](int32_t j) {
     const int32_t n = j - literals;
-    // The wide copy stays inside the row and inside the 4 * length the
-    // destination holds (the packed bytes so far are at most 2 * j + 2).
+    // The wide copy stays inside the row and inside the destination.
     if (n <= 16 && literals + 16 <= length && out + 17 <= end) {
       out = PutShortLiterals(source + literals, n, out);
     } else {
@@ -148,34 +152,33 @@ int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination,
     literals = j + k;
   };
   // Groups are found in a word of equal-neighbour bits, 64 bytes at a
-  // time: three equal bytes begin where two neighbouring bits are set, and
-  // a run is one byte longer than its stretch of set bits.
+  // time. Literals go up to the first place where three equal bytes begin,
+  // and a run goes on to where the bytes change, so within a word every run
+  // begins where bytes change and where three equal bytes begin, and ends
+  // at the next change: the runs of a word are independent of each other.
   int32_t p = 0;  // no three equal bytes begin in [literals, p)
   while (p < length) {
     const uint64_t pairs = Pairs(source, p, length);
     const bool last = length - p <= 64;  // pairs covers the rest of the row
-    const uint64_t triples = pairs & (pairs >> 1);  // offset 63 is left to the next word
-    int32_t i = 0;  // offsets below i are done
-    for (;;) {
-      const uint64_t t = i < 64 ? triples >> i : 0;
-      if (t == 0) {
-        p = last ? length : p + (i > 63 ? i : 63);
-        break;
-      }
-      const int32_t q = i + LowestBit(t);
-      const int32_t j = p + q;
+    const uint64_t changes = ~pairs;  // bit i: the bytes change after p + i
+    // Three equal bytes begin (offset 63 is left to the next word) at the
+    // start of the word or after a change.
+    uint64_t runs = pairs & (pairs >> 1) & (changes << 1 | 1);
+    int32_t next = last ? length : p + 63;
+    for (; runs != 0; runs &= runs - 1) {
+      const int32_t r = LowestBit(runs);
+      const int32_t j = p + r;
       flush(j);
-      const uint64_t from = pairs >> q;
-      if (from == ~uint64_t{0} >> q) {  // the run may go on past this word
+      const uint64_t after = changes >> r;
+      if (after == 0) {  // the run goes on past this word (the last run of the word)
         const int32_t limit = length - j < kMaxRun ? length - j : kMaxRun;
         repeat(j, RunLength(source, j, limit, source[j]));
-        p = literals;
+        next = literals;
         break;
       }
-      const int32_t k = LowestBit(~from) + 1;  // at most 64, below the longest run
-      repeat(j, k);
-      i = q + k;
+      repeat(j, LowestBit(after) + 1);  // at most 64 bytes, below the longest run
     }
+    p = next > literals ? next : literals;
   }
   flush(length);
   const int32_t packed = static_cast<int32_t>(out - start);

@@ -26,4 +26,14 @@ constexpr int32_t kPictPackedRowBytesMin = 8;
 int32_t PictPackRow(const uint8_t* source, int32_t length, uint8_t* destination,
                     bool wordCount = false);
 
+// The most bytes a packed row of length bytes takes: a literal group costs
+// one byte more than the up to 127 it holds, a repeat group less than it
+// stands for, and the count at most two.
+constexpr int32_t PictPackedRowMax(int32_t length) { return length + length / 127 + 4; }
+
+// PictPackRow into a destination of capacity bytes, at least
+// PictPackedRowMax(length); nothing past capacity is touched.
+int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destination, int32_t capacity,
+                        bool wordCount);
+
 #endif

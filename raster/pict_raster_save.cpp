@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kOutputBufferSize = 32767;
 constexpr int32_t kWritePiece = 32766;       // even, so fill keeps the file's parity
+static_assert(kOutputBufferSize - kWritePiece == 1, "a row packed in place passes the piece by one byte at most");
 constexpr int32_t kMaxDimension = 32767;     // frame and bounds are 16-bit words
 constexpr int32_t kRowBytesLimit = 0x4000;   // rowBytes must stay below this
 constexpr int32_t kMaxColours = 256;
@@ -223,8 +224,20 @@ void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
 // narrow to be packed) and appends it.
 [[nodiscard]] int32_t AppendRow(PictRasterWriter& w) {
   if (w.rowBytes >= kPictPackedRowBytesMin) {
-    const int32_t n = PictPackRow(w.rowBuffer, w.length, w.work, PictRowHasWordCount(w.rowBytes));
-    return Append(w, w.work, n);
+    const bool wordCount = PictRowHasWordCount(w.rowBytes);
+    const int32_t room = kOutputBufferSize - w.fill;
+    if (room < PictPackedRowMax(w.length)) {
+      const int32_t n = PictPackRow(w.rowBuffer, w.length, w.work, wordCount);
+      return Append(w, w.work, n);
+    }
+    // Packed straight into the output buffer; what passes the piece (at
+    // most one byte, the buffer being one longer) starts the next.
+    w.fill += PictPackRowInto(w.rowBuffer, w.length, w.output + w.fill, room, wordCount);
+    if (w.fill < kWritePiece) return kPictOk;
+    if (krnWrite(w.file, w.output, kWritePiece) != kWritePiece) return kPictErrShortWrite;
+    w.fill -= kWritePiece;
+    if (w.fill > 0) w.output[0] = w.output[kWritePiece];
+    return kPictOk;
   }
   if (w.depth != 24) return Append(w, w.rowBuffer, w.rowBytes);
   // A one-pixel direct row, unpacked, is the 32-bit pixel itself: the

@@ -206,4 +206,34 @@ TEST(PackRow, StaysWithinBounds) {
   }
 }
 
+// Packing into a destination of exactly the worst-case size: the same
+// bytes as with the 4 * length scratch, within the bound, and nothing
+// written past it, for the rows that cost the most and for the wide copies.
+TEST(PackRow, IntoTheWorstCaseSizeWritesNothingPast) {
+  std::mt19937 rng(5);
+  std::vector<int32_t> lengths;
+  for (int32_t len = 1; len <= 40; ++len) lengths.push_back(len);
+  for (int32_t len : {126, 127, 128, 253, 254, 255, 381, 4096, 12285}) lengths.push_back(len);
+  for (int32_t len : lengths) {
+    for (int content = 0; content < 4; ++content) {
+      Bytes in(static_cast<size_t>(len));
+      for (int32_t i = 0; i < len; ++i) {
+        const uint32_t v = content == 0 ? static_cast<uint32_t>(i)                 // all literals
+                           : content == 1 ? (i % 4 == 0 ? 0u : 9u + i)             // a literal then a run of three
+                           : content == 2 ? rng() % 2                               // short runs and pairs
+                                          : rng();
+        in[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+      }
+      const int32_t room = PictPackedRowMax(len);
+      for (bool wordCount : {false, true}) {
+        Bytes out(static_cast<size_t>(room) + 32, 0xCC);
+        const int32_t n = PictPackRowInto(in.data(), len, out.data(), room, wordCount);
+        ASSERT_LE(n, room) << len;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + n), Pack(in, wordCount)) << len << " content " << content;
+        for (size_t i = static_cast<size_t>(room); i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC) << "wrote past " << room;
+      }
+    }
+  }
+}
+
 }  // namespace
