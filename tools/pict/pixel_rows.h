@@ -197,13 +197,17 @@ inline void Rgb555ToRgb(const uint8_t* __restrict row, size_t width, uint8_t* __
   size_t x = 0;
 #if defined(__SSE2__)
   // Eight pixels at a time, while a pixel follows to take the spare stores.
-  const __m128i five = _mm_set1_epi16(31);
-  const auto expand = [](__m128i c) { return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2)); };
+  // A 5-bit value c expands to (c << 3) | (c >> 2), which is c * 33 / 4
+  // rounded down; with the field kept at bit k of the word, the high half
+  // of a 16-bit product by 33 << (14 - k) is that.
+  const __m128i redField = _mm_set1_epi16(0x7C00), greenField = _mm_set1_epi16(0x03E0);
+  const __m128i redTimes = _mm_set1_epi16(33 << 4), greenTimes = _mm_set1_epi16(33 << 9),
+                blueTimes = _mm_set1_epi16(33 << 3);
   for (; width >= 9 && x <= width - 9; x += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x));
-    const __m128i r = expand(_mm_and_si128(_mm_srli_epi16(v, 10), five));
-    const __m128i g = expand(_mm_and_si128(_mm_srli_epi16(v, 5), five));
-    const __m128i b = expand(_mm_and_si128(v, five));
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, redField), redTimes);
+    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(v, greenField), greenTimes);
+    const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(v, 11), blueTimes);  // blue moved to bit 11
     const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
     PictStoreFourPixels(out + 3 * x, _mm_unpacklo_epi16(rg, b));
     PictStoreFourPixels(out + 3 * x + 12, _mm_unpackhi_epi16(rg, b));
@@ -225,16 +229,18 @@ inline void Rgb555ToRgb(const uint8_t* __restrict row, size_t width, uint8_t* __
 inline void BgraToRgb(const uint8_t* __restrict row, size_t width, bool keepAlpha, uint8_t* __restrict out) {
   size_t x = 0;
 #if defined(__SSE2__)
-  const __m128i low = _mm_set1_epi32(0xFF), green = _mm_set1_epi32(0xFF00);
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  // With the two 16-bit halves of each pixel exchanged, red and blue sit
+  // where they belong; green (and alpha) stay where they were.
+  const __m128i swapped = _mm_set1_epi32(0x00FF00FF);
+  const __m128i kept = _mm_set1_epi32(keepAlpha ? static_cast<int>(0xFF00FF00u) : 0x0000FF00);
   const auto swap = [&](__m128i v) {
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_and_si128(v, green)),
-                        _mm_slli_epi32(_mm_and_si128(v, low), 16));
+    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    return _mm_or_si128(_mm_and_si128(halves, swapped), _mm_and_si128(v, kept));
   };
   if (keepAlpha) {
     for (; width >= 4 && x <= width - 4; x += 4) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_or_si128(swap(v), _mm_and_si128(v, alpha)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), swap(v));
     }
   } else {
     for (; width >= 5 && x <= width - 5; x += 4)
