@@ -49,20 +49,36 @@ int32_t FirstNonZeroByte(uint64_t) { return 0; }
 #endif
 
 // Bit i set where bytes p + i and p + i + 1 are equal, for the 64 pairs
-// from p; pairs that reach past the row's end count as unequal.
-uint64_t Pairs(const uint8_t* s, int32_t p, int32_t length) {
+// from p; pairs that reach past the row's end count as unequal. The row's
+// last word has fewer pairs: that case stays out of line.
+uint64_t PairsTail(const uint8_t* s, int32_t p, int32_t length);
+
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline uint64_t Pairs(const uint8_t* s, int32_t p, int32_t length) {
+#if defined(__SSE2__)
+  if (length - p > 64) {
+    auto sixteen = [&](int32_t at) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + at + 1));
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))};
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
+  }
+#endif
+  return PairsTail(s, p, length);
+}
+
+uint64_t PairsTail(const uint8_t* s, int32_t p, int32_t length) {
   const int32_t n = length - 1 - p < 64 ? length - 1 - p : 64;  // pairs inside the row
   uint64_t bits = 0;
   int32_t i = 0;
 #if defined(__SSE2__)
-  auto sixteen = [&](int32_t at) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + at));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + at + 1));
-    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))};
-  };
-  if (n == 64) return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
   for (; i + 16 <= n; i += 16) {
-    bits |= sixteen(i) << i;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + i + 1));
+    bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))} << i;
   }
 #else
   if (kFastScan) {
