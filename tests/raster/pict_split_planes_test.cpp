@@ -8,19 +8,18 @@
 #include <vector>
 
 #include "pict_split_planes.h"
+#include "row_widths.h"
 
 namespace {
 
 TEST(SplitPlanes, EveryPathMatchesThePlainRule) {
   std::mt19937 rng(29);
-  std::vector<int32_t> widths;
-  for (int32_t w = 1; w <= 40; ++w) widths.push_back(w);
-  for (int32_t w : {47, 48, 49, 63, 64, 65, 1000, 4095}) widths.push_back(w);
   int paths = 0;
   for (PictSplitPath path : {PictSplitPath::kBest, PictSplitPath::kPlain, PictSplitPath::kSse2, PictSplitPath::kSsse3}) {
     if (!PictSplitPathAvailable(path)) continue;
     ++paths;
-    for (int32_t width : widths) {
+    for (size_t w : pict_test::RowWidths()) {
+      const int32_t width = static_cast<int32_t>(w);
       std::vector<uint8_t> bgr(3 * static_cast<size_t>(width)), planes(bgr.size() + 32, 0xCC);
       for (auto& b : bgr) b = static_cast<uint8_t>(rng());
       PictSplitPlanes(bgr.data(), width, planes.data(), path);

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "pixel_rows.h"
+#include "row_widths.h"
 
 namespace {
 
 TEST(PixelRows, SwapRedBlueMatchesThePlainRule) {
   std::mt19937 rng(17);
-  std::vector<size_t> widths;
-  for (size_t w = 0; w <= 40; ++w) widths.push_back(w);
-  for (size_t w : {47, 48, 49, 63, 64, 65, 1000, 4095}) widths.push_back(w);
-  for (size_t width : widths) {
+  for (size_t width : pict_test::RowWidths()) {
     for (size_t shift : {0, 1, 3}) {  // the wide loads and stores need no alignment
       std::vector<uint8_t> in(3 * width + shift), out(3 * width + shift + 16, 0xCC);
       for (auto& b : in) b = static_cast<uint8_t>(rng());
