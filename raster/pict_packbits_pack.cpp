@@ -151,34 +151,48 @@ int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destinat
     out += 2;
     literals = j + k;
   };
-  // Groups are found in a word of equal-neighbour bits, 64 bytes at a
-  // time. Literals go up to the first place where three equal bytes begin,
-  // and a run goes on to where the bytes change, so within a word every run
-  // begins where bytes change and where three equal bytes begin, and ends
-  // at the next change: the runs of a word are independent of each other.
-  int32_t p = 0;  // no three equal bytes begin in [literals, p)
-  while (p < length) {
-    const uint64_t pairs = Pairs(source, p, length);
-    const bool last = length - p <= 64;  // pairs covers the rest of the row
-    const uint64_t changes = ~pairs;  // bit i: the bytes change after p + i
-    // Three equal bytes begin (offset 63 is left to the next word) at the
-    // start of the word or after a change.
-    uint64_t runs = pairs & (pairs >> 1) & (changes << 1 | 1);
-    int32_t next = last ? length : p + 63;
+  // Groups are found in words of equal-neighbour bits, one for each 64
+  // bytes of the row. Literals go up to the first place where three equal
+  // bytes begin, and a run goes on to where the bytes change, so every run
+  // begins where bytes change (or where the run before it stopped at 128)
+  // and three equal bytes begin, and ends at the next change: the runs of a
+  // word do not depend on each other, and the words are fixed in advance.
+  int32_t base = 0;  // the word's first byte
+  uint64_t pairs = Pairs(source, 0, length);
+  while (base < length) {
+    const bool last = length - base <= 64;
+    const uint64_t next = last ? 0 : Pairs(source, base + 64, length);
+    const uint64_t changes = ~pairs;  // bit i: the bytes change after base + i
+    const uint64_t triples = pairs & (pairs >> 1 | next << 63);
+    const int32_t done = literals > base ? literals - base : 0;  // below 64
+    uint64_t runs = triples & (changes << 1 | 1 | uint64_t{1} << done) & ~uint64_t{0} << done;
     for (; runs != 0; runs &= runs - 1) {
       const int32_t r = LowestBit(runs);
-      const int32_t j = p + r;
+      const int32_t j = base + r;
       flush(j);
       const uint64_t after = changes >> r;
-      if (after == 0) {  // the run goes on past this word (the last run of the word)
-        const int32_t limit = length - j < kMaxRun ? length - j : kMaxRun;
-        repeat(j, RunLength(source, j, limit, source[j]));
-        next = literals;
-        break;
+      if (after != 0) {
+        repeat(j, LowestBit(after) + 1);  // at most 64 bytes, below the longest run
+        continue;
       }
-      repeat(j, LowestBit(after) + 1);  // at most 64 bytes, below the longest run
+      // The run goes on into the next word (so it is the last of this one).
+      int32_t k;
+      if (~next != 0) {
+        k = 64 - r + LowestBit(~next) + 1;
+        if (k > kMaxRun) k = kMaxRun;
+      } else {
+        k = RunLength(source, j, length - j < kMaxRun ? length - j : kMaxRun, source[j]);
+      }
+      repeat(j, k);
+      break;
     }
-    p = next > literals ? next : literals;
+    if (literals < base + 128) {
+      base += 64;
+      pairs = next;
+    } else {  // a run passed the next word
+      base = literals & ~63;
+      pairs = Pairs(source, base, length);
+    }
   }
   flush(length);
   const int32_t packed = static_cast<int32_t>(out - start);

@@ -3,15 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "pict_bytes.h"
 #include "pict_kernel.h"
 #include "pict_packbits_pack.h"
 #include "pict_raster.h"
 #include "pict_result.h"
+#include "pict_split_planes.h"
 
 namespace {
 
@@ -159,67 +156,6 @@ int32_t BuildHeader(const PictRasterWriter& w, uint8_t* out) {
   return kIndexedHeaderSize + 8 * w.colours;
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
-// Bytes at p, p + 3, ..., p + 21 as one word, the first in the lowest byte.
-uint64_t Gather8(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | p[3 * i];
-  return v;
-}
-
-#if defined(__SSE2__)
-// Three registers holding 48 bytes in order, each step taking the next
-// from interleaved halves: (low of a, high of b), (high of a, low of c),
-// (low of b, high of c). Four steps turn 16 three-byte pixels into three
-// registers of 16 first, 16 middle and 16 last bytes.
-void InterleaveStep(__m128i& a, __m128i& b, __m128i& c) {
-  const __m128i x = _mm_unpacklo_epi8(a, _mm_unpackhi_epi64(b, b));
-  const __m128i y = _mm_unpacklo_epi8(_mm_unpackhi_epi64(a, a), c);
-  const __m128i z = _mm_unpacklo_epi8(b, _mm_unpackhi_epi64(c, c));
-  a = x;
-  b = y;
-  c = z;
-}
-#endif
-
-// Blue, green, red pixels to the red, green and blue planes of the row.
-void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
-  uint8_t* red = planes;
-  uint8_t* green = planes + width;
-  uint8_t* blue = planes + 2 * width;
-  int32_t x = 0;
-#if defined(__SSE2__)
-  for (; x + 16 <= width; x += 16, bgr += 48) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
-    for (int step = 0; step < 4; ++step) InterleaveStep(a, b, c);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + x), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(green + x), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + x), c);
-  }
-#endif
-  if (kLittleEndian) {
-    // Eight pixels at a time: three word stores instead of 24 byte stores.
-    for (; x + 8 <= width; x += 8, bgr += 24) {
-      const uint64_t b = Gather8(bgr), g = Gather8(bgr + 1), r = Gather8(bgr + 2);
-      std::memcpy(blue + x, &b, 8);
-      std::memcpy(green + x, &g, 8);
-      std::memcpy(red + x, &r, 8);
-    }
-  }
-  for (; x < width; ++x, bgr += 3) {
-    blue[x] = bgr[0];
-    green[x] = bgr[1];
-    red[x] = bgr[2];
-  }
-}
-
 // Packs the row in rowBuffer (or copies it, when the pixel map is too
 // narrow to be packed) and appends it.
 [[nodiscard]] int32_t AppendRow(PictRasterWriter& w) {
@@ -268,7 +204,7 @@ void SplitPlanes(const uint8_t* bgr, int32_t width, uint8_t* planes) {
     status = getRow(bitmap, w.saveBitmap, destination, row, 1, LoadFlags(flagsAt), hostParam1,
                     hostParam2, w.colourBlock);
     if (status != kPictOk) return status;
-    if (w.depth == 24) SplitPlanes(w.work, w.width, w.rowBuffer);
+    if (w.depth == 24) PictSplitPlanes(w.work, w.width, w.rowBuffer);
     if (int32_t r = AppendRow(w); r != kPictOk) return r;
   }
   static const uint8_t kPad = 0;
