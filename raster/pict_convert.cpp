@@ -38,10 +38,14 @@ const uint8_t* CompleteIndexed(const PictMapRow& map, uint8_t* row, size_t rowCa
   return row;
 }
 
-void Word16(const uint8_t* row, size_t n, uint8_t* out) {
+// The two bytes of each word exchanged: a rotation of the word by 8 bits
+// whatever the host's byte order, which compilers vectorise as two shifts.
+void Word16(const uint8_t* __restrict row, size_t n, uint8_t* __restrict out) {
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = row[2 * i + 1];
-    out[2 * i + 1] = row[2 * i];
+    uint16_t v;
+    std::memcpy(&v, row + 2 * i, 2);
+    v = static_cast<uint16_t>(v >> 8 | v << 8);
+    std::memcpy(out + 2 * i, &v, 2);
   }
 }
 
