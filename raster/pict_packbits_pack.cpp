@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kMaxLiteral = 127;  // bytes of one literal group
 constexpr int32_t kMaxRun = 128;      // copies in one repeat group
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
 uint64_t Load8(const uint8_t* p) {
@@ -39,13 +38,11 @@ int32_t LowestBit(uint64_t v) {
 }
 #endif
 
+// Word tricks below read bytes in memory order from the low end.
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kFastScan = true;
-// Index, in memory order, of the first nonzero byte of a nonzero t.
-int32_t FirstNonZeroByte(uint64_t t) { return LowestBit(t) >> 3; }
+[[maybe_unused]] constexpr bool kFastScan = true;
 #else
-constexpr bool kFastScan = false;
-int32_t FirstNonZeroByte(uint64_t) { return 0; }
+[[maybe_unused]] constexpr bool kFastScan = false;
 #endif
 
 // Bit i set where bytes p + i and p + i + 1 are equal, for the 64 pairs
@@ -92,21 +89,6 @@ uint64_t PairsTail(const uint8_t* s, int32_t p, int32_t length) {
 #endif
   for (; i < n; ++i) bits |= uint64_t{s[p + i] == s[p + i + 1]} << i;
   return bits;
-}
-
-// Length of the run of b that starts at j (three bytes are known equal),
-// at most limit.
-int32_t RunLength(const uint8_t* s, int32_t j, int32_t limit, uint8_t b) {
-  int32_t k = 3;
-  if (kFastScan) {
-    const uint64_t pattern = kOnes * b;
-    for (; k + 8 <= limit; k += 8) {
-      const uint64_t t = Load8(s + j + k) ^ pattern;
-      if (t != 0) return k + FirstNonZeroByte(t);
-    }
-  }
-  while (k < limit && s[j + k] == b) ++k;
-  return k;
 }
 
 void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
@@ -191,15 +173,11 @@ int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destinat
         repeat(j, LowestBit(after) + 1);  // at most 64 bytes, below the longest run
         continue;
       }
-      // The run goes on into the next word (so it is the last of this one).
-      int32_t k;
-      if (~next != 0) {
-        k = 64 - r + LowestBit(~next) + 1;
-        if (k > kMaxRun) k = kMaxRun;
-      } else {
-        k = RunLength(source, j, length - j < kMaxRun ? length - j : kMaxRun, source[j]);
-      }
-      repeat(j, k);
+      // The run goes on into the next word (so it is the last of this one)
+      // and ends there, or in the word after, or passes the longest run.
+      const uint64_t beyond = ~next != 0 ? ~next : ~Pairs(source, base + 128, length);
+      const int32_t k = (~next != 0 ? 64 : 128) - r + LowestBit(beyond) + 1;
+      repeat(j, k < kMaxRun ? k : kMaxRun);
       break;
     }
     if (literals < base + 128) {
