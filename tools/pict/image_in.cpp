@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@
 #include <csetjmp>
 
 #include <png.h>
+#endif
+
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "convert.h"
@@ -338,11 +343,44 @@ void PackIndices(const uint8_t* indices, int width, int depth, uint8_t* out) {
   }
 }
 
+// Bytes for a whole image, each written before it is read (so not
+// cleared). On Linux a large block asks for huge pages: a few page faults
+// where 4 KB pages cost thousands, which showed as a fifth of a reduction's
+// time.
+class ImageBytes {
+ public:
+  ImageBytes() = default;
+  ImageBytes(const ImageBytes&) = delete;
+  ImageBytes& operator=(const ImageBytes&) = delete;
+  ~ImageBytes() { std::free(data_); }
+  uint8_t* data() const { return data_; }
+  bool Allocate(size_t n) {
+    std::free(data_);
+    data_ = nullptr;
+#if defined(__linux__)
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (n >= kHugePage) {
+      const size_t whole = (n + kHugePage - 1) / kHugePage * kHugePage;
+      void* p = nullptr;
+      if (posix_memalign(&p, kHugePage, whole) != 0) return false;
+      madvise(p, whole, MADV_HUGEPAGE);  // a hint: without it the pages are small
+      data_ = static_cast<uint8_t*>(p);
+      return true;
+    }
+#endif
+    data_ = static_cast<uint8_t*>(std::malloc(n > 0 ? n : 1));
+    return data_ != nullptr;
+  }
+
+ private:
+  uint8_t* data_ = nullptr;
+};
+
 struct ImageHost {
   RowSource* source = nullptr;
   int depth = 24;
   std::vector<Colour> palette;     // written colours at 1, 4 and 8 bits
-  std::vector<uint8_t> indexImage; // whole image as indices, when it was reduced
+  ImageBytes indexImage;  // the whole image as indices, when it was reduced
   BitmapRecord bitmap{};
   BitmapRecord save{};
   std::vector<uint8_t> rowBuffer, colourBlock;
@@ -377,7 +415,7 @@ struct ImageHost {
                                    int32_t, uint32_t, uintptr_t p1, uintptr_t, uint8_t*) {
     ImageHost& h = *Of(p1);
     const int w = h.source->width;
-    if (!h.indexImage.empty()) {
+    if (h.indexImage.data() != nullptr) {
       PackIndices(h.indexImage.data() + static_cast<size_t>(row) * w, w, h.depth, destination);
       return 1;
     }
@@ -483,7 +521,10 @@ bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* er
   const size_t limit = size_t{1} << depth;
   const size_t w = static_cast<size_t>(src.width);
   ColourIndex index;
-  host->indexImage.resize(w * static_cast<size_t>(src.height));
+  if (!host->indexImage.Allocate(w * static_cast<size_t>(src.height))) {
+    *error = "out of memory for the image's indices";
+    return false;
+  }
   for (int y = 0; y < src.height; ++y) {
     const uint8_t* const row = src.NextRow(error);
     if (row == nullptr) return false;
