@@ -176,7 +176,7 @@ int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destinat
       // The run goes on into the next word (so it is the last of this one)
       // and ends there, or in the word after, or passes the longest run.
       const uint64_t beyond = ~next != 0 ? ~next : ~Pairs(source, base + 128, length);
-      const int32_t k = (~next != 0 ? 64 : 128) - r + LowestBit(beyond) + 1;
+      const int32_t k = beyond == 0 ? kMaxRun : (~next != 0 ? 64 : 128) - r + LowestBit(beyond) + 1;
       repeat(j, k < kMaxRun ? k : kMaxRun);
       break;
     }
