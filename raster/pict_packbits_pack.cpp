@@ -164,21 +164,40 @@ int32_t PictPackRowInto(const uint8_t* source, int32_t length, uint8_t* destinat
     const uint64_t triples = pairs & (pairs >> 1 | next << 63);
     const int32_t done = literals > base ? literals - base : 0;  // below 64
     uint64_t runs = triples & (changes << 1 | 1 | uint64_t{1} << done) & ~uint64_t{0} << done;
-    for (; runs != 0; runs &= runs - 1) {
-      const int32_t r = LowestBit(runs);
-      const int32_t j = base + r;
-      flush(j);
-      const uint64_t after = changes >> r;
-      if (after != 0) {
-        repeat(j, LowestBit(after) + 1);  // at most 64 bytes, below the longest run
-        continue;
-      }
-      // The run goes on into the next word (so it is the last of this one)
-      // and ends there, or in the word after, or passes the longest run.
+    // The run at offset r, when it goes on into the next word (so it is the
+    // last of this one): it ends there, or in the word after, or passes
+    // the longest run.
+    auto crossing = [&](int32_t r) {
       const uint64_t beyond = ~next != 0 ? ~next : ~Pairs(source, base + 128, length);
       const int32_t k = beyond == 0 ? kMaxRun : (~next != 0 ? 64 : 128) - r + LowestBit(beyond) + 1;
-      repeat(j, k < kMaxRun ? k : kMaxRun);
-      break;
+      repeat(base + r, k < kMaxRun ? k : kMaxRun);
+    };
+    // Where each run of the word ends: adding a run's bit carries through
+    // its stretch of pairs to the change that ends it.
+    uint64_t follows = ((pairs + runs) & changes) << 1;  // right after one of them
+    if (literals >= base && literals < base + 64) follows |= uint64_t{1} << (literals - base);
+    if (runs != 0 && (runs & ~follows) == 0) {
+      // Runs end to end, as in smooth rows: no literals come between.
+      for (; runs != 0; runs &= runs - 1) {
+        const int32_t r = LowestBit(runs);
+        const uint64_t after = changes >> r;
+        if (after == 0) {
+          crossing(r);
+          runs = 0;
+          break;
+        }
+        repeat(base + r, LowestBit(after) + 1);
+      }
+    }
+    for (; runs != 0; runs &= runs - 1) {
+      const int32_t r = LowestBit(runs);
+      flush(base + r);
+      const uint64_t after = changes >> r;
+      if (after == 0) {
+        crossing(r);
+        break;
+      }
+      repeat(base + r, LowestBit(after) + 1);  // at most 64 bytes, below the longest run
     }
     if (literals < base + 128) {
       base += 64;
