@@ -99,6 +99,13 @@ TEST(ImageIn, NetpbmDepthChosenOrForced) {
     const auto r = ConvertImageToPict(in, out, Format::kPpm, o);
     ASSERT_TRUE(r.ok()) << c.name << ": " << r.message;
     EXPECT_EQ(Compare(out, im, c.want), "") << c.name;
+    // Without room for the indices, a reduced image is read twice: the
+    // same file.
+    const Bytes held = pict_test::ReadFileBytes(out);
+    o.indexBudget = 0;
+    const auto again = ConvertImageToPict(in, out, Format::kPpm, o);
+    ASSERT_TRUE(again.ok()) << c.name << ", read twice: " << again.message;
+    EXPECT_EQ(pict_test::ReadFileBytes(out), held) << c.name << ", read twice";
   }
 }
 
@@ -122,6 +129,8 @@ TEST(ImageIn, FullPaletteOf256) {
   EXPECT_EQ(Compare(out, im, 8), "");
   im.rgb[3 * 319] ^= 1;  // a 257th colour (the pixel's old colour stays at 185)
   WriteBytes(in, "P6\n" + Dims(im) + "\n255\n", im.rgb);
+  EXPECT_FALSE(ConvertImageToPict(in, out, Format::kPpm, o).ok());
+  o.indexBudget = 0;  // found in the first reading too
   EXPECT_FALSE(ConvertImageToPict(in, out, Format::kPpm, o).ok());
 }
 

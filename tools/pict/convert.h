@@ -5,6 +5,7 @@
 #ifndef PICT_TOOL_CONVERT_H
 #define PICT_TOOL_CONVERT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,9 @@ Format FormatOfPath(const std::string& path);
 struct ConvertOptions {
   int depth = 0;        // PICT output from an image: 1, 4, 8 or 24; 0 picks one
   bool vector = false;  // PICT to PICT: through the vector drawing
+  // Pixels of an image reduced to a palette that are held in memory as
+  // indices; a larger image from a regular file is read twice instead.
+  size_t indexBudget = 32000000;
 };
 
 struct ConvertResult {

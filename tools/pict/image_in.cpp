@@ -2,9 +2,10 @@
 // here: it reads the image and answers beginSave, getRow and endSave.
 //
 // Rows are read from the source as the filter asks for them, so memory
-// stays one row deep, except when an image must be reduced to a palette
-// (--depth 1, 4 or 8 for an image that is not a small palette image): then
-// its colours are counted first and the image is held once, as indices.
+// stays one row deep. An image reduced to a palette (--depth 1, 4 or 8 for
+// an image that is not a small palette image) has its colours counted
+// first: a small image is held once, as indices; a large one, from a file
+// that can be read again, is read a second time as the rows are written.
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <png.h>
 #endif
 
+#include <sys/stat.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -51,6 +53,9 @@ class RowSource {
   // The next row (rowSize() bytes), valid until the next call; null, with
   // the reason, when it cannot be read.
   virtual const uint8_t* NextRow(std::string* error) = 0;
+  // Whether Rewind can start the rows again, and doing it.
+  virtual bool CanRewind() const { return false; }
+  virtual bool Rewind() { return false; }
   int width = 0, height = 0;
   bool indexed = false;
   std::vector<Colour> palette;  // indexed only
@@ -88,6 +93,10 @@ class NetpbmSource : public RowSource {
                              " is not read (P5, P6 and P7 are)");
     }
     if (width <= 0 || height <= 0) return Fail(error, "bad netpbm size");
+    // Only a regular file reads the same rows twice; a pipe does not.
+    struct stat st;
+    dataStart_ = std::ftell(file_);
+    rewindable_ = dataStart_ >= 0 && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
     if (maxval < 1 || maxval > 65535) return Fail(error, "bad netpbm maxval");
     maxval_ = static_cast<int>(maxval);
     sampleBytes_ = maxval_ > 255 ? 2 : 1;
@@ -123,6 +132,14 @@ class NetpbmSource : public RowSource {
       out[3 * x + 2] = v[2];
     }
     return out;
+  }
+
+  bool CanRewind() const override { return rewindable_; }
+  bool Rewind() override {
+    if (!rewindable_ || std::fseek(file_, dataStart_, SEEK_SET) != 0) return false;
+    rowsUnread_ = static_cast<size_t>(height);
+    pos_ = end_ = 0;
+    return true;
   }
 
  private:
@@ -201,6 +218,8 @@ class NetpbmSource : public RowSource {
   std::vector<uint8_t> chunk_;
   size_t pos_ = 0, end_ = 0;  // the unused rows of chunk_: pos_ <= end_ <= size
   std::vector<uint8_t> row_;  // a converted row, unless the file holds the row's form
+  long dataStart_ = -1;       // where the first row begins
+  bool rewindable_ = false;
 };
 
 // ---- PNG, through libpng ----
@@ -376,91 +395,6 @@ class ImageBytes {
   uint8_t* data_ = nullptr;
 };
 
-struct ImageHost {
-  RowSource* source = nullptr;
-  int depth = 24;
-  std::vector<Colour> palette;     // written colours at 1, 4 and 8 bits
-  ImageBytes indexImage;  // the whole image as indices, when it was reduced
-  BitmapRecord bitmap{};
-  BitmapRecord save{};
-  std::vector<uint8_t> rowBuffer, colourBlock;
-  int nextRow = 0;
-  std::string error;
-
-  static ImageHost* Of(uintptr_t p) { return reinterpret_cast<ImageHost*>(p); }
-
-  static int32_t PICT_CDECL Begin(BitmapRecord*, BitmapRecord** saveBitmap, int32_t bitsPerPixel,
-                                  uint32_t*, uint8_t** rowBuffer, int32_t, uintptr_t p1, uintptr_t,
-                                  uint8_t** colourBlock) {
-    ImageHost& h = *Of(p1);
-    h.save = BitmapRecord{};
-    h.save.width = h.source->width;
-    h.save.height = h.source->height;
-    h.save.bitsPerPixel = bitsPerPixel;
-    h.save.paletteCount = static_cast<int32_t>(h.palette.size());
-    h.rowBuffer.assign(static_cast<size_t>(RowLength(bitsPerPixel, h.source->width)), 0);
-    h.colourBlock.assign(8 + 4 * h.palette.size(), 0);
-    for (size_t i = 0; i < h.palette.size(); ++i) {
-      h.colourBlock[8 + 4 * i] = h.palette[i].b;
-      h.colourBlock[9 + 4 * i] = h.palette[i].g;
-      h.colourBlock[10 + 4 * i] = h.palette[i].r;
-    }
-    *saveBitmap = &h.save;
-    *rowBuffer = h.rowBuffer.data();
-    *colourBlock = h.colourBlock.data();
-    return 1;
-  }
-
-  static int32_t PICT_CDECL GetRow(BitmapRecord*, BitmapRecord*, uint8_t* destination, int32_t row,
-                                   int32_t, uint32_t, uintptr_t p1, uintptr_t, uint8_t*) {
-    ImageHost& h = *Of(p1);
-    const int w = h.source->width;
-    if (h.indexImage.data() != nullptr) {
-      PackIndices(h.indexImage.data() + static_cast<size_t>(row) * w, w, h.depth, destination);
-      return 1;
-    }
-    if (row != h.nextRow) {
-      h.error = "rows asked out of order";
-      return kHostReadFailed;
-    }
-    ++h.nextRow;
-    const uint8_t* const s = h.source->NextRow(&h.error);
-    if (s == nullptr) return kHostReadFailed;
-    if (h.depth == 24 && !h.source->indexed) {
-      SwapRedBlue(s, static_cast<size_t>(w), destination);
-      return 1;
-    }
-    if (h.depth != 24) {
-      // A palette image whose palette fits the depth: indices as they are.
-      for (int x = 0; x < w; ++x) {
-        if (s[x] >= h.palette.size()) {
-          h.error = "a pixel refers to palette entry " + std::to_string(s[x]) + " of " +
-                    std::to_string(h.palette.size());
-          return kHostReadFailed;
-        }
-      }
-      PackIndices(s, w, h.depth, destination);
-      return 1;
-    }
-    for (int x = 0; x < w; ++x, destination += 3) {
-      Colour c;
-      if (h.source->indexed) {
-        if (s[x] < h.source->palette.size()) c = h.source->palette[s[x]];
-      } else {
-        c = Colour{s[3 * x], s[3 * x + 1], s[3 * x + 2]};
-      }
-      destination[0] = c.b;
-      destination[1] = c.g;
-      destination[2] = c.r;
-    }
-    return 1;
-  }
-
-  static int32_t PICT_CDECL End(BitmapRecord*, BitmapRecord**, uint32_t*, uint8_t**, uint8_t**) {
-    return 1;  // the host's buffers live as long as the host
-  }
-};
-
 uint32_t Key(const Colour& c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
 
 // Colour to palette index for at most 256 colours: a table of 256-entry
@@ -508,6 +442,103 @@ class ColourIndex {
   std::vector<uint16_t> entries_ = std::vector<uint16_t>(256, 0);  // palette index + 1, 0: not seen
 };
 
+struct ImageHost {
+  RowSource* source = nullptr;
+  int depth = 24;
+  std::vector<Colour> palette;     // written colours at 1, 4 and 8 bits
+  ImageBytes indexImage;  // the whole image as indices, when it was reduced and held
+  // When it was reduced and is read again instead: its colours, and a row
+  // of indices.
+  std::unique_ptr<ColourIndex> rowColours;
+  std::vector<uint8_t> indexRow;
+  BitmapRecord bitmap{};
+  BitmapRecord save{};
+  std::vector<uint8_t> rowBuffer, colourBlock;
+  int nextRow = 0;
+  std::string error;
+
+  static ImageHost* Of(uintptr_t p) { return reinterpret_cast<ImageHost*>(p); }
+
+  static int32_t PICT_CDECL Begin(BitmapRecord*, BitmapRecord** saveBitmap, int32_t bitsPerPixel,
+                                  uint32_t*, uint8_t** rowBuffer, int32_t, uintptr_t p1, uintptr_t,
+                                  uint8_t** colourBlock) {
+    ImageHost& h = *Of(p1);
+    h.save = BitmapRecord{};
+    h.save.width = h.source->width;
+    h.save.height = h.source->height;
+    h.save.bitsPerPixel = bitsPerPixel;
+    h.save.paletteCount = static_cast<int32_t>(h.palette.size());
+    h.rowBuffer.assign(static_cast<size_t>(RowLength(bitsPerPixel, h.source->width)), 0);
+    h.colourBlock.assign(8 + 4 * h.palette.size(), 0);
+    for (size_t i = 0; i < h.palette.size(); ++i) {
+      h.colourBlock[8 + 4 * i] = h.palette[i].b;
+      h.colourBlock[9 + 4 * i] = h.palette[i].g;
+      h.colourBlock[10 + 4 * i] = h.palette[i].r;
+    }
+    *saveBitmap = &h.save;
+    *rowBuffer = h.rowBuffer.data();
+    *colourBlock = h.colourBlock.data();
+    return 1;
+  }
+
+  static int32_t PICT_CDECL GetRow(BitmapRecord*, BitmapRecord*, uint8_t* destination, int32_t row,
+                                   int32_t, uint32_t, uintptr_t p1, uintptr_t, uint8_t*) {
+    ImageHost& h = *Of(p1);
+    const int w = h.source->width;
+    if (h.indexImage.data() != nullptr) {
+      PackIndices(h.indexImage.data() + static_cast<size_t>(row) * w, w, h.depth, destination);
+      return 1;
+    }
+    if (row != h.nextRow) {
+      h.error = "rows asked out of order";
+      return kHostReadFailed;
+    }
+    ++h.nextRow;
+    const uint8_t* const s = h.source->NextRow(&h.error);
+    if (s == nullptr) return kHostReadFailed;
+    if (h.rowColours) {
+      if (h.rowColours->FindRun(s, 0, static_cast<size_t>(w), h.indexRow.data()) != static_cast<size_t>(w)) {
+        h.error = "the image changed while it was read (a colour the first reading did not see)";
+        return kHostReadFailed;
+      }
+      PackIndices(h.indexRow.data(), w, h.depth, destination);
+      return 1;
+    }
+    if (h.depth == 24 && !h.source->indexed) {
+      SwapRedBlue(s, static_cast<size_t>(w), destination);
+      return 1;
+    }
+    if (h.depth != 24) {
+      // A palette image whose palette fits the depth: indices as they are.
+      for (int x = 0; x < w; ++x) {
+        if (s[x] >= h.palette.size()) {
+          h.error = "a pixel refers to palette entry " + std::to_string(s[x]) + " of " +
+                    std::to_string(h.palette.size());
+          return kHostReadFailed;
+        }
+      }
+      PackIndices(s, w, h.depth, destination);
+      return 1;
+    }
+    for (int x = 0; x < w; ++x, destination += 3) {
+      Colour c;
+      if (h.source->indexed) {
+        if (s[x] < h.source->palette.size()) c = h.source->palette[s[x]];
+      } else {
+        c = Colour{s[3 * x], s[3 * x + 1], s[3 * x + 2]};
+      }
+      destination[0] = c.b;
+      destination[1] = c.g;
+      destination[2] = c.r;
+    }
+    return 1;
+  }
+
+  static int32_t PICT_CDECL End(BitmapRecord*, BitmapRecord**, uint32_t*, uint8_t**, uint8_t**) {
+    return 1;  // the host's buffers live as long as the host
+  }
+};
+
 bool TooManyColours(size_t limit, int depth, std::string* error) {
   *error = "the image has more than " + std::to_string(limit) + " colours, more than " +
            std::to_string(depth) + " bits per pixel hold; use --depth 24 or a larger depth";
@@ -516,23 +547,28 @@ bool TooManyColours(size_t limit, int depth, std::string* error) {
 
 // Reads the whole image and turns it into indices of at most 2^depth
 // colours, in order of first appearance; false (with the reason) when it
-// has more.
-bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* error) {
+// has more. An image of more than indexBudget pixels whose rows can be read
+// again keeps only its colours, and is read again as it is written.
+bool ReduceToPalette(RowSource& src, int depth, size_t indexBudget, ImageHost* host, std::string* error) {
   const size_t limit = size_t{1} << depth;
   const size_t w = static_cast<size_t>(src.width);
-  ColourIndex index;
-  if (!host->indexImage.Allocate(w * static_cast<size_t>(src.height))) {
+  const size_t pixels = w * static_cast<size_t>(src.height);
+  const bool readAgain = pixels > indexBudget && !src.indexed && src.CanRewind();
+  auto index = std::make_unique<ColourIndex>();
+  if (readAgain) {
+    host->indexRow.resize(w);
+  } else if (!host->indexImage.Allocate(pixels)) {
     *error = "out of memory for the image's indices";
     return false;
   }
   for (int y = 0; y < src.height; ++y) {
     const uint8_t* const row = src.NextRow(error);
     if (row == nullptr) return false;
-    uint8_t* const out = host->indexImage.data() + w * static_cast<size_t>(y);
+    uint8_t* const out = readAgain ? host->indexRow.data() : host->indexImage.data() + w * static_cast<size_t>(y);
     if (!src.indexed) {
-      for (size_t x = index.FindRun(row, 0, w, out); x < w; x = index.FindRun(row, x, w, out)) {
+      for (size_t x = index->FindRun(row, 0, w, out); x < w; x = index->FindRun(row, x, w, out)) {
         const uint32_t key = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
-        if (index.Add(key, limit, &host->palette) < 0) return TooManyColours(limit, depth, error);
+        if (index->Add(key, limit, &host->palette) < 0) return TooManyColours(limit, depth, error);
       }
       continue;
     }
@@ -540,12 +576,19 @@ bool ReduceToPalette(RowSource& src, int depth, ImageHost* host, std::string* er
       Colour c;
       if (row[x] < src.palette.size()) c = src.palette[row[x]];
       const uint32_t key = Key(c);
-      int i = index.Find(key);
-      if (i < 0 && (i = index.Add(key, limit, &host->palette)) < 0) return TooManyColours(limit, depth, error);
+      int i = index->Find(key);
+      if (i < 0 && (i = index->Add(key, limit, &host->palette)) < 0) return TooManyColours(limit, depth, error);
       out[x] = static_cast<uint8_t>(i);
     }
   }
   if (host->palette.empty()) host->palette.push_back(Colour{});
+  if (readAgain) {
+    if (!src.Rewind()) {
+      *error = "cannot read the image a second time";
+      return false;
+    }
+    host->rowColours = std::move(index);
+  }
   return true;
 }
 
@@ -587,11 +630,11 @@ ConvertResult ConvertImageToPict(const std::string& in, const std::string& out, 
       host.palette = source->palette;
     } else {
       host.depth = forced;  // fewer colours may be used than the palette has
-      if (!ReduceToPalette(*source, forced, &host, &error)) return ConvertResult{kPictErrDepth, error};
+      if (!ReduceToPalette(*source, forced, options.indexBudget, &host, &error)) return ConvertResult{kPictErrDepth, error};
     }
   } else if (forced == 1 || forced == 4 || forced == 8) {
     host.depth = forced;
-    if (!ReduceToPalette(*source, forced, &host, &error)) return ConvertResult{kPictErrDepth, error};
+    if (!ReduceToPalette(*source, forced, options.indexBudget, &host, &error)) return ConvertResult{kPictErrDepth, error};
   } else {
     host.depth = 24;
   }
