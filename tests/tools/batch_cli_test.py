@@ -302,19 +302,21 @@ class Batch(unittest.TestCase):
                 self.assertIn("interrupted", stdout.decode())
                 self.assertGreater(len(written), 0, "one interrupt lets the conversion under way finish")
 
-        # One file: the first interrupt stops it, and its temporary goes.
-        single = self.path("single")
-        os.makedirs(single)
-        target = os.path.join(single, "large." + RASTER)
-        p = subprocess.Popen([PICT, "convert", os.path.join(big, "a large picture 1.pict"), target],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        if self.wait_for_temporary(single, p):
-            p.send_signal(signal.SIGINT)
-            p.communicate(timeout=300)
-            self.assertEqual(p.returncode, 130)
-            self.assertEqual(files_below(single), set())
-        else:
-            p.communicate(timeout=300)
+        # One file: the first interrupt, a termination or a hang-up stops
+        # it, and its temporary goes.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            single = self.path(f"single {sig.name}")
+            os.makedirs(single)
+            target = os.path.join(single, "large." + RASTER)
+            p = subprocess.Popen([PICT, "convert", os.path.join(big, "a large picture 1.pict"), target],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if self.wait_for_temporary(single, p):
+                p.send_signal(sig)
+                p.communicate(timeout=300)
+                self.assertEqual(p.returncode, 130, sig.name)
+                self.assertEqual(files_below(single), set(), sig.name)
+            else:
+                p.communicate(timeout=300)
 
     @unittest.skipUnless(CORPUS and os.path.isfile(os.path.join(CORPUS, "README.md")), "no shared corpus")
     def test_corpus_in_parallel(self):

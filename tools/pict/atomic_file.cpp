@@ -100,6 +100,7 @@ void InstallInterruptHandler(bool finishRunning) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);  // the terminal closed
 }
 
 bool Interrupted() { return g_interrupts.load() > 0; }
