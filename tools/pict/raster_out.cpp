@@ -59,10 +59,11 @@ class NetpbmSink : public RowSink {
  public:
   NetpbmSink(std::FILE* f, bool pam) : f_(f), pam_(pam) {}
   bool Begin(const Picture& p) override {
-    channels_ = p.pixels == Pixels::kRgba && pam_ ? 4 : 3;
-    drop_ = p.pixels == Pixels::kRgba && !pam_;
+    // Alpha is only looked for when the output can hold it, so a PPM's
+    // rows are always RGB.
+    channels_ = p.pixels == Pixels::kRgba ? 4 : 3;
+    if (channels_ == 4 && !pam_) return Check(false);
     rowBytes_ = static_cast<size_t>(p.width) * channels_;
-    if (drop_) line_.resize(4 * static_cast<size_t>(p.width));
     buffer_.resize(std::max(kBufferSize, rowBytes_));
     int n;
     char* at = reinterpret_cast<char*>(buffer_.data());
@@ -77,15 +78,10 @@ class NetpbmSink : public RowSink {
     return true;
   }
   uint8_t* Space() override {
-    if (drop_) return line_.data();
     if (buffer_.size() - used_ < rowBytes_ && !Flush()) return nullptr;
     return buffer_.data() + used_;
   }
   bool Put() override {
-    if (drop_) {  // PPM has no alpha
-      if (buffer_.size() - used_ < rowBytes_ && !Flush()) return false;
-      for (size_t i = 0, n = rowBytes_ / 3; i < n; ++i) std::memcpy(&buffer_[used_ + 3 * i], &line_[4 * i], 3);
-    }
     used_ += rowBytes_;
     return true;
   }
@@ -105,11 +101,9 @@ class NetpbmSink : public RowSink {
   std::FILE* f_;
   bool pam_;
   int channels_ = 3;
-  bool drop_ = false;
   size_t rowBytes_ = 0;
   std::vector<uint8_t> buffer_;  // used_ bytes waiting to go out
   size_t used_ = 0;
-  std::vector<uint8_t> line_;
 };
 
 #ifdef PICT_HAVE_PNG
@@ -191,7 +185,6 @@ struct Host {
   std::unique_ptr<IndexedRgb> indexed;  // the palette's tables, for indices written out as colours
   int32_t rowsWritten = 0;
   enum class Mode { kWrite, kAlphaScan, kIgnore } mode = Mode::kWrite;
-  bool sawAlpha = false;
   uint8_t firstAlpha = 0;
 };
 
